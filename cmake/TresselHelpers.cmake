@@ -1,0 +1,40 @@
+include(GoogleTest OPTIONAL)
+
+# tressel_add_test_dir(<label> [LIBS <targets...>])
+# Builds every *.cpp of the calling folder into one GoogleTest program named test_<label>,
+# registers its tests with CTest under the label, and gives it the shared test support.
+function(tressel_add_test_dir label)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "LIBS;LABELS;ENV" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  else()
+    set(name test_${label})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE tressel_test_support ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    TRESSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TRESSEL_RUNTIME_DIR="${TRESSEL_RUNTIME_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${TRESSEL_RUNTIME_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
+
+# tressel_link_if_present(<target> <maybe-targets...>)
+# Links the targets that exist: the areas of the program are built one by one.
+function(tressel_link_if_present target)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      target_link_libraries(${target} PUBLIC ${t})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite. Starts the services the
+# tests need (private PulseAudio with a null sink, Xvfb for the screenshot checks) and stops
+# them by process id when done. Exits non-zero on any failure.
+# Extra arguments go to ctest (e.g. -L engine).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TRESSEL_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" ${TRESSEL_CMAKE_ARGS:-}
+
+. "$root/scripts/pulse-env.sh"
+xvfb_pid=""
+cleanup() {
+  pulse_stop
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+pulse_start
+
+# A display for the tests that take screenshots; every other test runs offscreen.
+display_num=$((90 + RANDOM % 100))
+Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export TRESSEL_TEST_DISPLAY=":$display_num"
+export QT_QPA_PLATFORM=offscreen
+
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
