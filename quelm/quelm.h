@@ -1,0 +1,16 @@
+#pragma once
+// The engine bindings in one include.
+#include "quelm/blocking_audio_mixer.h"
+#include "quelm/gs_constant_buffer.h"
+#include "quelm/gs_context.h"
+#include "quelm/gs_device.h"
+#include "quelm/gs_filter.h"
+#include "quelm/gs_item.h"
+#include "quelm/gs_output_raw.h"
+#include "quelm/gs_scene.h"
+#include "quelm/gs_texture.h"
+#include "quelm/gs_view.h"
+#include "quelm/media_core.h"
+#include "quelm/quelm_error.h"
+#include "quelm/quelm_platform.h"
+#include "quelm/sound_touch_controller.h"

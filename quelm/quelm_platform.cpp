@@ -1,0 +1,69 @@
+#include "quelm/quelm_platform.h"
+
+#include <mutex>
+
+#include "quelm/quelm_error.h"
+
+namespace quelm {
+
+namespace {
+
+std::mutex instanceMutex;
+std::shared_ptr<QuelmPlatform> installed;
+
+} // namespace
+
+QuelmPlatform& QuelmPlatform::instance() {
+    std::lock_guard lock(instanceMutex);
+    if (!installed) installed = std::make_shared<MethodChannelQuelm>();
+    return *installed;
+}
+
+void QuelmPlatform::setInstance(std::shared_ptr<QuelmPlatform> platform) {
+    std::lock_guard lock(instanceMutex);
+    installed = std::move(platform);
+}
+
+MethodChannelQuelm::MethodChannelQuelm(Handler handler) : _handler(std::move(handler)) {}
+
+QVariant MethodChannelQuelm::invokeMethod(const QString& method, const QVariantMap& arguments) {
+    if (!_handler)
+        throw PlatformError("No implementation found for method " + method.toStdString() + " on channel " +
+                            channelName.toStdString());
+    try {
+        return _handler(method, arguments);
+    } catch (const PlatformError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw PlatformError(method.toStdString() + " failed: " + e.what());
+    }
+}
+
+std::optional<std::int64_t> MethodChannelQuelm::invokeForInteger(const QString& method, const QVariantMap& arguments) {
+    QVariant answer = invokeMethod(method, arguments);
+    if (!answer.isValid() || answer.isNull()) return std::nullopt;
+    bool ok = false;
+    qlonglong value = answer.toLongLong(&ok);
+    if (!ok) throw PlatformError(method.toStdString() + " answered with a value that is not an integer");
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::int64_t> MethodChannelQuelm::registerTexture() {
+    return invokeForInteger(QStringLiteral("registerTexture"), {});
+}
+
+std::optional<std::int64_t> MethodChannelQuelm::output(std::int64_t textureId) {
+    return invokeForInteger(QStringLiteral("output"), {{QStringLiteral("id"), QVariant::fromValue<qlonglong>(textureId)}});
+}
+
+std::optional<std::int64_t> MethodChannelQuelm::unregisterTexture(std::int64_t textureId) {
+    return invokeForInteger(QStringLiteral("unregisterTexture"),
+                            {{QStringLiteral("id"), QVariant::fromValue<qlonglong>(textureId)}});
+}
+
+MethodChannelQuelm::Handler MethodChannelQuelm::defaultHandler() {
+    // The texture registry of the plugin library answers here once it is linked in.
+    return {};
+}
+
+} // namespace quelm
