@@ -26,6 +26,9 @@ public:
     std::uintptr_t address() const { return _address; }
 
     void pushSamples(const void* data, std::uint32_t frames) const;
+    // Marks the end of the input (a push of no frames): the frames the controller still holds
+    // back become readable, so the tail of the sound is not lost.
+    void flush() const { pushSamples(nullptr, 0); }
     // Writes at most `frames` processed sample frames into `buffer`; how many it wrote.
     std::uint32_t readSamples(void* buffer, std::uint32_t frames) const;
 

@@ -37,7 +37,9 @@ TEST(EngineAudio, TempoControllerIsMadeForStereo44100AndReadsUntilEmpty) {
         std::uint32_t total = 0;
         for (std::uint32_t n; (n = tempo.readSamples(block.data(), 882)) != 0;) total += n;
         EXPECT_EQ(total, 441u);
+        tempo.flush();
         EXPECT_EQ(mock::count("soundTouchControllerPushSamples(882)"), 1);
+        EXPECT_EQ(mock::count("soundTouchControllerPushSamples(0)"), 1);
     });
     EXPECT_EQ(mock::count("destroySoundTouchController"), 1);
 }

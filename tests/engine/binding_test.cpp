@@ -98,8 +98,11 @@ TEST(EngineBinding, MissingPluginLeavesOnlyTheDeviceBound) {
         EXPECT_NE(message.find("libno_such_plugin.so"), std::string::npos) << message;
         EXPECT_TRUE(GsDevice::createGsDevice());
         errorOf<UninitializedFieldError>([] { GsItem::create(1, 1); });
-        std::string field = errorOf<UninitializedFieldError>([] { QuelmFFI::setTexturePtr(); });
-        EXPECT_NE(field.find("setTexturePtr"), std::string::npos);
+        for (auto call : std::vector<std::function<void()>>{[] { QuelmFFI::setTexturePtr(); },
+                                                             [] { GsView::create(8, 8, 1); }}) {
+            std::string field = errorOf<UninitializedFieldError>(call);
+            EXPECT_NE(field.find("setTexturePtr"), std::string::npos) << field;
+        }
     });
 }
 
