@@ -4,6 +4,10 @@
 
 #include "quelm/quelm_error.h"
 
+#ifdef QUELM_HAVE_TEXTURE_REGISTRY
+#include "quelm_plugin.h"
+#endif
+
 namespace quelm {
 
 namespace {
@@ -62,8 +66,22 @@ std::optional<std::int64_t> MethodChannelQuelm::unregisterTexture(std::int64_t t
 }
 
 MethodChannelQuelm::Handler MethodChannelQuelm::defaultHandler() {
-    // The texture registry of the plugin library answers here once it is linked in.
+#ifdef QUELM_HAVE_TEXTURE_REGISTRY
+    return [](const QString& method, const QVariantMap& arguments) -> QVariant {
+        if (method == QLatin1String("registerTexture")) return qlonglong(quelm_plugin::registerTexture());
+        qint64 id = arguments.value(QStringLiteral("id")).toLongLong();
+        if (method == QLatin1String("output")) {
+            std::int64_t handle = quelm_plugin::outputHandle(id);
+            return handle ? QVariant(qlonglong(handle)) : QVariant();
+        }
+        if (method == QLatin1String("unregisterTexture"))
+            return quelm_plugin::unregisterTexture(id) ? QVariant(qlonglong(id)) : QVariant();
+        throw PlatformError("No implementation found for method " + method.toStdString() + " on channel " +
+                            channelName.toStdString());
+    };
+#else
     return {};
+#endif
 }
 
 } // namespace quelm

@@ -27,7 +27,8 @@ struct Obj {
 };
 
 std::recursive_mutex mutex;
-std::vector<Obj*> objects;
+// Never destroyed, so the objects stay reachable until the leak check at exit.
+std::vector<Obj*>& objects = *new std::vector<Obj*>;
 std::vector<std::string> calls;
 std::string joined;
 int badReleases = 0;
