@@ -1,0 +1,19 @@
+#version 330 core
+// Transition "clip_radial": radial wipe: a clock hand from twelve o'clock sweeps the second picture in.
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D tex0; // the picture before the cut
+uniform sampler2D tex1; // the picture after the cut
+uniform vec4 constants[4]; // x: progress (past 1 across a gap), y: width / height of the canvas
+
+float progress() { return clamp(constants[0].x, 0.0, 1.0); }
+float aspect() { return constants[0].y > 0.0 ? constants[0].y : 1.0; }
+vec4 left() { return texture(tex0, vUV); }
+vec4 right() { return texture(tex1, vUV); }
+
+void main() {
+    vec2 d = (vUV - 0.5) * vec2(aspect(), 1.0);
+    float a = atan(d.x, -d.y) / 6.28318531; // 0 at twelve o'clock, clockwise
+    if (a < 0.0) a += 1.0;
+    fragColor = a < progress() ? right() : left();
+}

@@ -1,0 +1,18 @@
+#version 330 core
+// Transition "over_white": the first picture fades to white, the second fades in from white.
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D tex0; // the picture before the cut
+uniform sampler2D tex1; // the picture after the cut
+uniform vec4 constants[4]; // x: progress (past 1 across a gap), y: width / height of the canvas
+
+float progress() { return clamp(constants[0].x, 0.0, 1.0); }
+float aspect() { return constants[0].y > 0.0 ? constants[0].y : 1.0; }
+vec4 left() { return texture(tex0, vUV); }
+vec4 right() { return texture(tex1, vUV); }
+
+void main() {
+    float p = progress();
+    vec4 white = vec4(1.0);
+    fragColor = p < 0.5 ? mix(left(), white, p * 2.0) : mix(white, right(), p * 2.0 - 1.0);
+}

@@ -1,0 +1,365 @@
+#include "engine_objects.h"
+
+#include "quelm_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace quelm {
+namespace {
+
+struct GlFormat {
+    GLenum internal, format;
+};
+GlFormat glFormat(int format) {
+    return format == QUELM_FORMAT_R8 ? GlFormat{GL_R8, GL_RED} : GlFormat{GL_RGBA8, GL_RGBA};
+}
+GLenum externalFormat(GLenum internal) {
+    switch (internal) {
+    case GL_R8: return GL_RED;
+    case GL_RG8: return GL_RG;
+    default: return GL_RGBA;
+    }
+}
+
+constexpr size_t kPoolLimit = 48;
+
+} // namespace
+
+// --- Texture -----------------------------------------------------------------------------------
+
+Texture::~Texture() {
+    if (_name) device().discardTexture(_name, width, height, _storageFormat);
+}
+
+GLuint Texture::glName() {
+    std::lock_guard lock(_mutex);
+    if (_name || _pixels.empty()) return _name;
+    const GlFormat f = glFormat(format);
+    _name = device().reuseTexture(width, height, f.internal);
+    if (_name) {
+        glBindTexture(GL_TEXTURE_2D, _name);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), f.format,
+                        GL_UNSIGNED_BYTE, _pixels.data());
+    } else {
+        glGenTextures(1, &_name);
+        glBindTexture(GL_TEXTURE_2D, _name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height), 0, f.format, GL_UNSIGNED_BYTE, _pixels.data());
+    }
+    _storageFormat = f.internal;
+    // The share group keeps the texture from now on; the CPU copy is no longer needed.
+    std::vector<uint8_t>().swap(_pixels);
+    return _name;
+}
+
+GLuint Texture::ensureStorage(GLenum internalFormat) {
+    std::lock_guard lock(_mutex);
+    if (_name && _storageFormat == internalFormat) return _name;
+    if (!_name) glGenTextures(1, &_name);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, externalFormat(internalFormat), GL_UNSIGNED_BYTE, nullptr);
+    _storageFormat = internalFormat;
+    return _name;
+}
+
+// --- ConstantBuffer ----------------------------------------------------------------------------
+
+void ConstantBuffer::update(const void* data, uint32_t count) {
+    if (!data) return;
+    std::lock_guard lock(_mutex);
+    std::memcpy(_bytes.data(), data, std::min<size_t>(count, _bytes.size()));
+}
+
+void ConstantBuffer::read(float out[16]) {
+    std::memset(out, 0, 16 * sizeof(float));
+    std::lock_guard lock(_mutex);
+    std::memcpy(out, _bytes.data(), std::min<size_t>(_bytes.size(), 16 * sizeof(float)));
+}
+
+// --- Scene -------------------------------------------------------------------------------------
+
+void Scene::add(Item* item) {
+    if (!item) return;
+    std::lock_guard lock(_mutex);
+    for (auto& i : _items)
+        if (i.get() == item) return;
+    _items.push_back(Ref<Item>::share(item));
+}
+
+void Scene::remove(Item* item) {
+    Ref<Item> removed; // released after the lock
+    std::lock_guard lock(_mutex);
+    for (auto it = _items.begin(); it != _items.end(); ++it) {
+        if (it->get() == item) {
+            removed = std::move(*it);
+            _items.erase(it);
+            return;
+        }
+    }
+}
+
+void Scene::sort() {
+    std::lock_guard lock(_mutex);
+    std::vector<std::pair<int32_t, Ref<Item>>> keyed;
+    keyed.reserve(_items.size());
+    for (auto& i : _items) keyed.emplace_back(i->with([](ItemState& s) { return s.z; }), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (size_t k = 0; k < keyed.size(); ++k) _items[k] = std::move(keyed[k].second);
+}
+
+uint32_t Scene::count() {
+    std::lock_guard lock(_mutex);
+    return static_cast<uint32_t>(_items.size());
+}
+
+uint32_t Scene::copyItems(void** out, uint32_t capacity) {
+    if (!out) return 0;
+    std::lock_guard lock(_mutex);
+    uint32_t n = 0;
+    for (; n < capacity && n < _items.size(); ++n) {
+        _items[n]->retain();
+        out[n] = _items[n].get();
+    }
+    return n;
+}
+
+void Scene::snapshot(std::vector<Ref<Item>>& out) {
+    std::lock_guard lock(_mutex);
+    out.assign(_items.begin(), _items.end());
+}
+
+// --- RenderTarget ------------------------------------------------------------------------------
+
+RenderTarget::~RenderTarget() {
+    if (fbo) device().discardFramebuffer(fbo, fboSerial);
+}
+
+bool RenderTarget::bind(uint32_t w, uint32_t h, GLenum internalFormat) {
+    gl::ThreadContext* ctx = gl::currentContext();
+    if (!ctx || w == 0 || h == 0) return false;
+    if (!color || color->width != w || color->height != h) {
+        color = Ref<Texture>::adopt(new Texture(w, h, QUELM_FORMAT_RGBA8, {}));
+    }
+    const GLuint tex = color->ensureStorage(internalFormat);
+    if (fbo && fboSerial != ctx->serial) {
+        device().discardFramebuffer(fbo, fboSerial);
+        fbo = 0;
+    }
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        fboSerial = ctx->serial;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "quelm: incomplete framebuffer %ux%u\n", w, h);
+        return false;
+    }
+    glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    return true;
+}
+
+// --- View, Filter, OutputRaw -------------------------------------------------------------------
+
+View::~View() {
+    std::lock_guard lock(device().registry);
+    Device::removeFrom(device().views, this);
+}
+
+float View::previewScale(const State& s) {
+    if (!s.scene || s.scene->width == 0 || s.scene->height == 0) return 1.0f;
+    const float sx = (static_cast<float>(s.width) - 2 * s.padding) / static_cast<float>(s.scene->width);
+    const float sy = (static_cast<float>(s.height) - 2 * s.padding) / static_cast<float>(s.scene->height);
+    const float scale = std::min(sx, sy) * s.userScale;
+    return scale > 0 ? scale : 0.0f;
+}
+
+Filter::Filter(uint32_t w, uint32_t h) : Object(kKind), width(w), height(h) {
+    // The output texture exists from the start, so a transition can take it before the first run.
+    target.color = Ref<Texture>::adopt(new Texture(w, h, QUELM_FORMAT_RGBA8, {}));
+}
+
+Filter::~Filter() {
+    std::lock_guard lock(device().registry);
+    Device::removeFrom(device().filters, this);
+}
+
+OutputRaw::~OutputRaw() {
+    std::lock_guard lock(device().registry);
+    Device::removeFrom(device().outputs, this);
+}
+
+// --- Device ------------------------------------------------------------------------------------
+
+Device& device() {
+    static Device* d = new Device; // lives until the process ends
+    return *d;
+}
+
+void Device::enter() {
+    std::unique_lock lock(_lockMutex);
+    _lockCv.wait(lock, [&] { return !_locked; });
+    _locked = true;
+}
+
+void Device::leave() {
+    {
+        std::lock_guard lock(_lockMutex);
+        _locked = false;
+    }
+    _lockCv.notify_one();
+}
+
+void Device::addShader(const std::string& name, const char* vs, const char* ps) {
+    std::lock_guard lock(_shaderMutex);
+    auto& slot = _shaders[name];
+    if (slot && slot->program) _deadPrograms.push_back(slot->program);
+    slot = std::make_unique<Shader>();
+    slot->vertexSource = vs ? vs : "";
+    slot->pixelSource = ps ? ps : "";
+}
+
+namespace {
+
+GLuint compile(GLenum type, const std::string& source, const std::string& name, const char* stage) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "quelm: shader \"%s\" (%s) failed to compile: %s\n", name.c_str(), stage, log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+Shader* Device::program(const std::string& name) {
+    std::lock_guard lock(_shaderMutex);
+    auto it = _shaders.find(name);
+    if (it == _shaders.end()) {
+        // Unknown names reach us unchanged; say so once per name.
+        auto& slot = _shaders[name];
+        slot = std::make_unique<Shader>();
+        slot->built = slot->failed = true;
+        std::fprintf(stderr, "quelm: shader \"%s\" is not registered\n", name.c_str());
+        return nullptr;
+    }
+    Shader& sh = *it->second;
+    if (!sh.built) {
+        sh.built = true;
+        GLuint vs = compile(GL_VERTEX_SHADER, sh.vertexSource, name, "vertex");
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, sh.pixelSource, name, "pixel") : 0;
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            sh.failed = true;
+            return nullptr;
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            std::fprintf(stderr, "quelm: shader \"%s\" failed to link: %s\n", name.c_str(), log);
+            glDeleteProgram(p);
+            sh.failed = true;
+            return nullptr;
+        }
+        sh.program = p;
+        sh.transform = glGetUniformLocation(p, "uTransform");
+        sh.constants = glGetUniformLocation(p, "constants");
+        glUseProgram(p);
+        const char* samplers[] = {"tex0", "tex1", "tex2", "tex3"};
+        for (int i = 0; i < 4; ++i) {
+            GLint loc = glGetUniformLocation(p, samplers[i]);
+            if (loc >= 0) glUniform1i(loc, i);
+        }
+    }
+    return sh.failed ? nullptr : &sh;
+}
+
+void Device::discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format) {
+    std::lock_guard lock(_garbageMutex);
+    if (format && _pool.size() < kPoolLimit) {
+        _pool.push_back({name, w, h, format});
+    } else {
+        _deadTextures.push_back(name);
+    }
+}
+
+void Device::discardFramebuffer(GLuint fbo, uint64_t serial) {
+    std::lock_guard lock(_garbageMutex);
+    _deadFramebuffers.emplace_back(fbo, serial);
+}
+
+GLuint Device::reuseTexture(uint32_t w, uint32_t h, GLenum format) {
+    std::lock_guard lock(_garbageMutex);
+    for (size_t i = 0; i < _pool.size(); ++i) {
+        if (_pool[i].w == w && _pool[i].h == h && _pool[i].format == format) {
+            GLuint name = _pool[i].name;
+            _pool[i] = _pool.back();
+            _pool.pop_back();
+            return name;
+        }
+    }
+    return 0;
+}
+
+void Device::collectGarbage(uint64_t serial) {
+    std::vector<GLuint> programs;
+    {
+        std::lock_guard lock(_shaderMutex);
+        programs.swap(_deadPrograms);
+    }
+    for (GLuint p : programs) glDeleteProgram(p);
+    std::lock_guard lock(_garbageMutex);
+    if (!_deadTextures.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(_deadTextures.size()), _deadTextures.data());
+        _deadTextures.clear();
+    }
+    for (size_t i = 0; i < _deadFramebuffers.size();) {
+        if (_deadFramebuffers[i].second == serial) {
+            glDeleteFramebuffers(1, &_deadFramebuffers[i].first);
+            _deadFramebuffers[i] = _deadFramebuffers.back();
+            _deadFramebuffers.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+GLuint Device::emptyTexture() {
+    if (_empty) return _empty;
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    glGenTextures(1, &_empty);
+    glBindTexture(GL_TEXTURE_2D, _empty);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+    return _empty;
+}
+
+} // namespace quelm

@@ -1,0 +1,337 @@
+// The engine's objects behind the C interface, and the device that ties them together.
+//
+// Thread rules: every field that the C setters change is guarded by the object's own mutex, so
+// the user-interface thread may change items, scenes, views and textures while a render thread
+// draws them. GL names are touched only inside render passes (under Device::render). Objects
+// destroyed outside a pass hand their GL names to the device's garbage lists, which the next
+// pass recycles or deletes.
+#pragma once
+
+#include "gl_context.h"
+#include "ref_counted.h"
+
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace quelm {
+
+enum class Kind : uint32_t {
+    texture = 0x51540001,
+    constantBuffer,
+    scene,
+    item,
+    view,
+    filter,
+    outputRaw,
+    mixer,
+    tempo,
+};
+
+class Object : public RefCounted {
+public:
+    explicit Object(Kind k) : kind(k) {}
+    const Kind kind;
+};
+
+// Casts an address from the C interface; nullptr for 0 or an object of another kind.
+template <class T>
+T* as(void* address) {
+    auto* o = static_cast<T*>(address);
+    if (!o || o->kind != T::kKind) return nullptr;
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class Texture final : public Object {
+public:
+    static constexpr Kind kKind = Kind::texture;
+    // A texture from pixels (rows tightly packed in `pixels`), uploaded by the first pass that
+    // draws it; or an empty render-target texture (filters, views, raw outputs).
+    Texture(uint32_t w, uint32_t h, int fmt, std::vector<uint8_t> px)
+        : Object(kKind), width(w), height(h), format(fmt), _pixels(std::move(px)) {}
+    ~Texture() override;
+
+    const uint32_t width;
+    const uint32_t height;
+    const int format;
+
+    // Render thread: the GL name, uploading the CPU copy first if needed; 0 when nothing to show.
+    GLuint glName();
+    // Render thread, render targets only: (re)allocates storage of the given internal format.
+    GLuint ensureStorage(GLenum internalFormat);
+
+private:
+    std::mutex _mutex;
+    std::vector<uint8_t> _pixels;
+    GLuint _name = 0;
+    GLenum _storageFormat = 0;
+};
+
+class ConstantBuffer final : public Object {
+public:
+    static constexpr Kind kKind = Kind::constantBuffer;
+    explicit ConstantBuffer(uint32_t size) : Object(kKind), _bytes(size, 0) {}
+    void update(const void* data, uint32_t count);
+    // Copies the first 64 bytes (zero-padded) as the shader's vec4[4].
+    void read(float out[16]);
+
+private:
+    std::mutex _mutex;
+    std::vector<uint8_t> _bytes;
+};
+
+struct ItemState {
+    float x = 0, y = 0;
+    float width = 0, height = 0;
+    float rotation = 0;
+    int32_t z = 0;
+    float cropWidth = 0, cropHeight = 0;
+    bool keepAspect = false;
+    bool visible = true;
+    bool selected = false;
+    bool hovered = false;
+    bool hoverable = true;
+    bool selectable = true;
+    bool drawEnabled = true;
+    std::array<Ref<Texture>, 4> textures;
+    std::string shader;
+    Ref<ConstantBuffer> constants;
+};
+
+class Item final : public Object {
+public:
+    static constexpr Kind kKind = Kind::item;
+    Item(float w, float h) : Object(kKind) {
+        _state.width = w;
+        _state.height = h;
+    }
+    template <class F>
+    auto with(F&& f) {
+        std::lock_guard lock(_mutex);
+        return f(_state);
+    }
+
+private:
+    std::mutex _mutex;
+    ItemState _state;
+};
+
+class Scene final : public Object {
+public:
+    static constexpr Kind kKind = Kind::scene;
+    Scene(uint32_t w, uint32_t h) : Object(kKind), width(w), height(h) {}
+    const uint32_t width;
+    const uint32_t height;
+
+    void add(Item* item);
+    void remove(Item* item);
+    void sort();
+    uint32_t count();
+    uint32_t copyItems(void** out, uint32_t capacity); // retains each written item
+    void snapshot(std::vector<Ref<Item>>& out);
+
+private:
+    std::mutex _mutex;
+    std::vector<Ref<Item>> _items;
+};
+
+// One colour target with a framebuffer for the context that renders into it.
+struct RenderTarget {
+    Ref<Texture> color;
+    GLuint fbo = 0;
+    uint64_t fboSerial = 0;
+    ~RenderTarget();
+    // Render thread: binds a framebuffer of w x h in the given format; false on failure.
+    bool bind(uint32_t w, uint32_t h, GLenum internalFormat);
+};
+
+class View final : public Object {
+public:
+    static constexpr Kind kKind = Kind::view;
+    View(uint32_t w, uint32_t h, void* setTexture, void* output)
+        : Object(kKind), setTextureFn(setTexture), output(output), _width(w), _height(h) {}
+    ~View() override;
+
+    void* const setTextureFn;
+    void* const output;
+
+    struct State {
+        uint32_t width, height;
+        Ref<Scene> scene;
+        float background[4];
+        float padding;
+        float userScale;
+        float clampX, clampY;
+    };
+    State state() {
+        std::lock_guard lock(_mutex);
+        return State{_width, _height, _scene, {_bg[0], _bg[1], _bg[2], _bg[3]}, _padding, _userScale, _clampX,
+                     _clampY};
+    }
+    void setScene(Scene* s) {
+        std::lock_guard lock(_mutex);
+        _scene = Ref<Scene>::share(s);
+    }
+    Ref<Scene> scene() {
+        std::lock_guard lock(_mutex);
+        return _scene;
+    }
+    void setSize(uint32_t w, uint32_t h) {
+        std::lock_guard lock(_mutex);
+        _width = w;
+        _height = h;
+    }
+    void setBackground(float r, float g, float b, float a) {
+        std::lock_guard lock(_mutex);
+        _bg[0] = r, _bg[1] = g, _bg[2] = b, _bg[3] = a;
+    }
+    template <class F>
+    void set(F&& f) {
+        std::lock_guard lock(_mutex);
+        f(_padding, _userScale, _clampX, _clampY);
+    }
+    static float previewScale(const State& s);
+
+    // Render thread only.
+    RenderTarget target;
+    std::vector<uint8_t> readback;
+
+private:
+    std::mutex _mutex;
+    uint32_t _width, _height;
+    Ref<Scene> _scene;
+    float _bg[4] = {0, 0, 0, 1};
+    float _padding = 20.0f;
+    float _userScale = 1.0f;
+    float _clampX = NAN, _clampY = NAN;
+};
+
+class Filter final : public Object {
+public:
+    static constexpr Kind kKind = Kind::filter;
+    Filter(uint32_t w, uint32_t h);
+    ~Filter() override;
+    const uint32_t width;
+    const uint32_t height;
+    void setItem(Item* item) {
+        std::lock_guard lock(_mutex);
+        _item = Ref<Item>::share(item);
+    }
+    Ref<Item> item() {
+        std::lock_guard lock(_mutex);
+        return _item;
+    }
+    Ref<Texture> output() { return target.color; }
+
+    // Render thread only.
+    RenderTarget target;
+
+private:
+    std::mutex _mutex;
+    Ref<Item> _item;
+};
+
+class OutputRaw final : public Object {
+public:
+    static constexpr Kind kKind = Kind::outputRaw;
+    OutputRaw(Scene* s, uint32_t w, uint32_t h) : Object(kKind), scene(Ref<Scene>::share(s)), width(w), height(h) {}
+    ~OutputRaw() override;
+    const Ref<Scene> scene;
+    const uint32_t width;
+    const uint32_t height;
+
+    // Guarded by the device's registry mutex.
+    void* frameFn = nullptr;
+    std::thread::id startedOn;
+
+    // Render thread only.
+    RenderTarget picture, luma, chroma;
+    std::vector<uint8_t> y, uv;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct Shader {
+    std::string vertexSource, pixelSource;
+    GLuint program = 0;
+    bool built = false;
+    bool failed = false;
+    GLint transform = -1, constants = -1;
+};
+
+class Device {
+public:
+    // The program's device lock.
+    void enter();
+    void leave();
+
+    // Serialises every render pass and all GL work between threads.
+    std::recursive_mutex render;
+
+    void addShader(const std::string& name, const char* vs, const char* ps);
+    // Render thread: the linked program for a name, or nullptr (unknown or failed, logged once).
+    Shader* program(const std::string& name);
+
+    // Views, filters and raw outputs that the passes run. The lists do not own their entries;
+    // objects leave them in their destructors.
+    std::mutex registry;
+    std::vector<View*> views;
+    std::vector<Filter*> filters;
+    std::vector<OutputRaw*> outputs;
+    template <class T>
+    static void addTo(std::vector<T*>& list, T* p) {
+        for (T* q : list)
+            if (q == p) return;
+        list.push_back(p);
+    }
+    template <class T>
+    static void removeFrom(std::vector<T*>& list, T* p) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == p) {
+                list.erase(list.begin() + static_cast<long>(i));
+                return;
+            }
+    }
+
+    // GL names of objects that died; recycled or deleted by the next pass.
+    void discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format);
+    void discardFramebuffer(GLuint fbo, uint64_t serial);
+    GLuint reuseTexture(uint32_t w, uint32_t h, GLenum format);
+    void collectGarbage(uint64_t serial);
+
+    GLuint emptyTexture(); // 1 x 1 transparent, for empty slots
+
+private:
+    std::mutex _lockMutex;
+    std::condition_variable _lockCv;
+    bool _locked = false;
+
+    std::mutex _shaderMutex;
+    std::unordered_map<std::string, std::unique_ptr<Shader>> _shaders;
+    std::vector<GLuint> _deadPrograms;
+
+    struct PooledTexture {
+        GLuint name;
+        uint32_t w, h;
+        GLenum format;
+    };
+    std::mutex _garbageMutex;
+    std::vector<PooledTexture> _pool;
+    std::vector<GLuint> _deadTextures;
+    std::vector<std::pair<GLuint, uint64_t>> _deadFramebuffers;
+    GLuint _empty = 0;
+};
+
+Device& device();
+
+} // namespace quelm

@@ -1,0 +1,344 @@
+#include "renderer.h"
+
+#include "builtin_shaders.h"
+#include "quelm_engine.h"
+#include "quelm_plugin/quelm_texture_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quelm::render {
+namespace {
+
+// What one item draws with, copied under the item's lock so the pass never holds it while drawing.
+struct Draw {
+    float x, y, w, h, rotation;
+    int32_t z;
+    bool visible, drawEnabled;
+    std::array<Ref<Texture>, 4> textures;
+    std::string shader;
+    Ref<ConstantBuffer> constantBuffer;
+};
+
+struct ThreadState {
+    std::vector<Ref<Item>> items;
+    std::vector<Draw> draws;
+    std::vector<Draw*> order;
+    std::vector<Ref<View>> views;
+    std::vector<Ref<Filter>> filters;
+    std::vector<std::pair<Ref<OutputRaw>, QuelmFrameFunction>> outputs;
+    // Inside the view draw callback.
+    View* view = nullptr;
+    View::State viewState{};
+    uint32_t viewportW = 0, viewportH = 0;
+    Shader* bound = nullptr;
+    int passDepth = 0;
+};
+thread_local ThreadState t;
+
+void capture(Item& item, Draw& d) {
+    item.with([&](ItemState& s) {
+        d.x = s.x, d.y = s.y, d.w = s.width, d.h = s.height, d.rotation = s.rotation, d.z = s.z;
+        d.visible = s.visible, d.drawEnabled = s.drawEnabled;
+        d.textures = s.textures;
+        d.shader = s.shader;
+        d.constantBuffer = s.constants;
+    });
+}
+
+// Unit quad corner -> clip space, for a quad of size (w, h) centred at canvas point (x, y)
+// turned by `rotation`, through the placement. Row 0 of every target is the top row.
+void transform(const Placement& p, float x, float y, float w, float h, float rotation, float out[9]) {
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    const float kx = 2.0f / static_cast<float>(p.targetWidth), ky = 2.0f / static_cast<float>(p.targetHeight);
+    out[0] = kx * p.scaleX * c * w;
+    out[1] = ky * p.scaleY * s * w;
+    out[2] = 0;
+    out[3] = kx * p.scaleX * -s * h;
+    out[4] = ky * p.scaleY * c * h;
+    out[5] = 0;
+    out[6] = kx * (p.originX + p.scaleX * x) - 1.0f;
+    out[7] = ky * (p.originY + p.scaleY * y) - 1.0f;
+    out[8] = 1;
+}
+
+void bindSlots(const std::array<Ref<Texture>, 4>& textures) {
+    // Uploads bind on the active unit, so resolve every name before binding any unit.
+    GLuint names[4];
+    for (size_t i = 0; i < 4; ++i) {
+        names[i] = textures[i] ? textures[i]->glName() : 0;
+        if (!names[i]) names[i] = device().emptyTexture();
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, names[i]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void drawOne(const Draw& d, const Placement& p) {
+    if (!d.textures[0] && !d.textures[1] && !d.textures[2] && !d.textures[3]) return;
+    Shader* sh = device().program(d.shader.empty() ? std::string("rgba") : d.shader);
+    if (!sh) return;
+    glUseProgram(sh->program);
+    float m[9];
+    transform(p, d.x, d.y, d.w, d.h, d.rotation, m);
+    glUniformMatrix3fv(sh->transform, 1, GL_FALSE, m);
+    float constants[16] = {};
+    if (d.constantBuffer) d.constantBuffer->read(constants);
+    if (sh->constants >= 0) glUniform4fv(sh->constants, 4, constants);
+    bindSlots(d.textures);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void useBlending() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Draws the scene's visible, draw-enabled items in ascending z into the bound target.
+void drawScene(Scene& scene, const Placement& p) {
+    scene.snapshot(t.items);
+    if (t.draws.size() < t.items.size()) t.draws.resize(t.items.size());
+    t.order.clear();
+    for (size_t i = 0; i < t.items.size(); ++i) {
+        capture(*t.items[i], t.draws[i]);
+        if (t.draws[i].visible && t.draws[i].drawEnabled) t.order.push_back(&t.draws[i]);
+    }
+    std::stable_sort(t.order.begin(), t.order.end(), [](const Draw* a, const Draw* b) { return a->z < b->z; });
+    useBlending();
+    for (const Draw* d : t.order) drawOne(*d, p);
+    // Drop the references now so released objects do not linger until the next pass.
+    for (size_t i = 0; i < t.items.size(); ++i) {
+        t.draws[i].textures = {};
+        t.draws[i].constantBuffer = nullptr;
+    }
+    t.items.clear();
+}
+
+void clear(float r, float g, float b, float a) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void scissorTo(float x0, float y0, float w, float h) {
+    glEnable(GL_SCISSOR_TEST);
+    const GLint ix = static_cast<GLint>(std::lround(x0)), iy = static_cast<GLint>(std::lround(y0));
+    glScissor(ix, iy, std::max(0, static_cast<GLint>(std::lround(x0 + w)) - ix),
+              std::max(0, static_cast<GLint>(std::lround(y0 + h)) - iy));
+}
+
+// Draws `scene` letterboxed into the bound target (black canvas), scaled by (sx, sy) about its
+// centre at (cx, cy).
+void drawSceneAt(Scene& scene, uint32_t targetW, uint32_t targetH, float cx, float cy, float sx, float sy) {
+    const float w = static_cast<float>(scene.width) * sx, h = static_cast<float>(scene.height) * sy;
+    scissorTo(cx - w / 2, cy - h / 2, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Placement p{targetW, targetH, cx, cy, sx, sy};
+    drawScene(scene, p);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void fullScreenPass(const char* shaderName, GLuint source) {
+    Shader* sh = device().program(shaderName);
+    if (!sh) return;
+    glDisable(GL_BLEND);
+    glUseProgram(sh->program);
+    const float m[9] = {2, 0, 0, 0, 2, 0, 0, 0, 1};
+    glUniformMatrix3fv(sh->transform, 1, GL_FALSE, m);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+} // namespace
+
+bool beginPass() {
+    gl::ThreadContext* ctx = gl::currentContext();
+    if (!ctx) return false;
+    if (t.passDepth++ == 0) {
+        glBindVertexArray(ctx->vao);
+        device().collectGarbage(ctx->serial);
+    }
+    return true;
+}
+
+void endPass() {
+    if (--t.passDepth == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFlush();
+    }
+}
+
+void handleFilters() {
+    {
+        std::lock_guard lock(device().registry);
+        for (Filter* f : device().filters)
+            if (f->tryRetain()) t.filters.push_back(Ref<Filter>::adopt(f));
+    }
+    for (auto& f : t.filters) {
+        if (!f->target.bind(f->width, f->height, GL_RGBA8)) continue;
+        clear(0, 0, 0, 0);
+        Ref<Item> item = f->item();
+        if (!item) continue;
+        // The filter shows its item whatever the item's own visibility and scene drawing.
+        Draw& d = t.draws.empty() ? t.draws.emplace_back() : t.draws[0];
+        capture(*item, d);
+        glDisable(GL_BLEND); // keep straight alpha in the output
+        Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
+        drawOne(d, p);
+        d.textures = {};
+        d.constantBuffer = nullptr;
+    }
+    t.filters.clear();
+}
+
+void outputFrames(uint64_t pts) {
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(device().registry);
+        for (OutputRaw* o : device().outputs) {
+            if (o->frameFn && o->startedOn == self && o->tryRetain()) {
+                t.outputs.emplace_back(Ref<OutputRaw>::adopt(o), reinterpret_cast<QuelmFrameFunction>(o->frameFn));
+            }
+        }
+    }
+    for (auto& [o, fn] : t.outputs) {
+        const uint32_t w = o->width, h = o->height;
+        const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+        if (!o->picture.bind(w, h, GL_RGBA8)) continue;
+        clear(0, 0, 0, 1);
+        Scene& scene = *o->scene;
+        if (scene.width && scene.height) {
+            const float s = std::min(static_cast<float>(w) / static_cast<float>(scene.width),
+                                     static_cast<float>(h) / static_cast<float>(scene.height));
+            drawSceneAt(scene, w, h, w / 2.0f, h / 2.0f, s, s);
+        }
+        const GLuint picture = o->picture.color->glName();
+        if (!o->luma.bind(w, h, GL_R8)) continue;
+        fullScreenPass(kLumaShaderName, picture);
+        o->y.resize(static_cast<size_t>(w) * h);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RED, GL_UNSIGNED_BYTE, o->y.data());
+        if (!o->chroma.bind(cw, ch, GL_RG8)) continue;
+        fullScreenPass(kChromaShaderName, picture);
+        o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
+        glReadPixels(0, 0, static_cast<GLsizei>(cw), static_cast<GLsizei>(ch), GL_RG, GL_UNSIGNED_BYTE,
+                     o->uv.data());
+        fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
+           static_cast<int64_t>(pts));
+    }
+    t.outputs.clear();
+}
+
+namespace {
+thread_local QuelmViewDrawFunction tDrawFunction = nullptr;
+}
+
+void setDrawFunction(void* fn) { tDrawFunction = reinterpret_cast<QuelmViewDrawFunction>(fn); }
+
+void drawDisplay() {
+    {
+        std::lock_guard lock(device().registry);
+        for (View* v : device().views)
+            if (v->tryRetain()) t.views.push_back(Ref<View>::adopt(v));
+    }
+    for (auto& v : t.views) {
+        const View::State s = v->state();
+        if (!v->target.bind(s.width, s.height, GL_RGBA8)) continue;
+        clear(s.background[0], s.background[1], s.background[2], s.background[3]);
+        t.view = v.get();
+        t.viewState = s;
+        t.viewportW = s.width, t.viewportH = s.height;
+        if (tDrawFunction) {
+            v->retain(); // the callback's reference, released by the program
+            tDrawFunction(v.get());
+        } else if (s.scene) {
+            const float scale = View::previewScale(s);
+            drawViewScene(v.get(), static_cast<uint32_t>(s.scene->width * scale),
+                          static_cast<uint32_t>(s.scene->height * scale));
+        }
+        unbindShader();
+        t.view = nullptr;
+        t.viewState = {};
+        // The callback may have drawn into other targets; read this view's own.
+        if (!v->target.bind(s.width, s.height, GL_RGBA8)) continue;
+        v->readback.resize(static_cast<size_t>(s.width) * s.height * 4);
+        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     v->readback.data());
+        if (v->setTextureFn) {
+            QuelmTextureFrame frame{s.width, s.height, s.width * 4, v->readback.data()};
+            reinterpret_cast<QuelmSetTextureFunction>(v->setTextureFn)(v->output, &frame);
+        }
+    }
+    t.views.clear();
+}
+
+void drawViewScene(View* view, uint32_t width, uint32_t height) {
+    if (!view || view != t.view) return; // only inside this view's draw callback
+    const View::State& s = t.viewState;
+    Ref<Scene> scene = view->scene();
+    if (!scene || scene->width == 0 || scene->height == 0) return;
+    const float sx = static_cast<float>(width) / static_cast<float>(scene->width);
+    const float sy = static_cast<float>(height) / static_cast<float>(scene->height);
+    glViewport(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
+    drawSceneAt(*scene, s.width, s.height, s.width / 2.0f, s.height / 2.0f, sx, sy);
+    glViewport(0, 0, static_cast<GLsizei>(t.viewportW), static_cast<GLsizei>(t.viewportH));
+    t.bound = nullptr;
+}
+
+bool bindShader(const char* name) {
+    if (!t.view || !name) return false;
+    Shader* sh = device().program(name);
+    if (!sh) return false;
+    glUseProgram(sh->program);
+    const float zero[16] = {};
+    if (sh->constants >= 0) glUniform4fv(sh->constants, 4, zero);
+    useBlending();
+    t.bound = sh;
+    return true;
+}
+
+void unbindShader() {
+    if (t.bound) glUseProgram(0);
+    t.bound = nullptr;
+}
+
+void setViewport(uint32_t width, uint32_t height) {
+    if (!t.view) return;
+    t.viewportW = width, t.viewportH = height;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+}
+
+bool bindTexture(Texture* texture, int32_t slot) {
+    if (!t.view || slot < 0 || slot > 3) return false;
+    const GLuint name = texture ? texture->glName() : 0;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
+    glBindTexture(GL_TEXTURE_2D, name ? name : device().emptyTexture());
+    glActiveTexture(GL_TEXTURE0);
+    return name != 0;
+}
+
+void unbindTexture() {
+    if (!t.view) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void drawRect(float x, float y, float w, float h, float rotation, float viewportW, float viewportH) {
+    if (!t.view || !t.bound) return;
+    if (viewportW <= 0) viewportW = static_cast<float>(t.viewportW);
+    if (viewportH <= 0) viewportH = static_cast<float>(t.viewportH);
+    if (viewportW <= 0 || viewportH <= 0) return;
+    // Scaled-scene space to view pixels: v = p - previewOffset, previewOffset = -(size / 2).
+    const float ox = static_cast<float>(t.viewState.width) / 2.0f, oy = static_cast<float>(t.viewState.height) / 2.0f;
+    Placement p{static_cast<uint32_t>(viewportW), static_cast<uint32_t>(viewportH), ox, oy, 1, 1};
+    float m[9];
+    transform(p, x, y, w, h, rotation, m);
+    glUseProgram(t.bound->program);
+    glUniformMatrix3fv(t.bound->transform, 1, GL_FALSE, m);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+} // namespace quelm::render

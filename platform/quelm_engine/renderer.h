@@ -1,0 +1,36 @@
+// The render passes of the device and the immediate drawing of the view draw callback.
+// All of it runs on a thread with a GL context, under Device::render.
+#pragma once
+
+#include "engine_objects.h"
+
+namespace quelm::render {
+
+// Where the scene lands in the current target: target pixel = origin + canvas point x scale.
+struct Placement {
+    uint32_t targetWidth, targetHeight;
+    float originX, originY;
+    float scaleX, scaleY;
+};
+
+// Prepares the calling thread for a pass: context, built-in programs, garbage. False when GL is
+// unavailable.
+bool beginPass();
+void endPass();
+
+void handleFilters();
+void outputFrames(uint64_t pts);
+void drawDisplay();
+// Per thread: the view draw callback of gsDeviceDrawDisplay on this thread (nullptr: engine's own).
+void setDrawFunction(void* fn);
+
+// Inside the view draw callback.
+void drawViewScene(View* view, uint32_t width, uint32_t height);
+bool bindShader(const char* name);
+void unbindShader();
+void setViewport(uint32_t width, uint32_t height);
+bool bindTexture(Texture* texture, int32_t slot);
+void unbindTexture();
+void drawRect(float x, float y, float w, float h, float rotation, float viewportW, float viewportH);
+
+} // namespace quelm::render

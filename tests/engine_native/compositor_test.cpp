@@ -1,0 +1,366 @@
+// Pixels the compositor draws: placement, rotation, z order, crop, colour adjustments, opacity,
+// planar YUV, shader errors, and drawing from several threads.
+#include "engine_fixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+using namespace engine_test;
+
+namespace {
+
+constexpr uint32_t kW = 64, kH = 48;
+constexpr Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+class Compositor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUpDevice();
+        scene = createGsScene(kW, kH);
+    }
+    void TearDown() override {
+        for (void* i : items) destroyGsItem(i);
+        destroyGsScene(scene);
+    }
+    void* add(void* i) {
+        gsSceneAddItem(scene, i);
+        items.push_back(i);
+        return i;
+    }
+    // Canvas point -> view pixel of a kW x kH view at scale 1.
+    static Rgba pixel(const Picture& p, float cx, float cy) {
+        return p.at(static_cast<uint32_t>(cx + kW / 2.0f), static_cast<uint32_t>(cy + kH / 2.0f));
+    }
+    void* scene = nullptr;
+    std::vector<void*> items;
+};
+
+TEST_F(Compositor, SolidItemCoversItsRectangleOnly) {
+    void* red = solidTexture(kRed);
+    add(item(20, 10, red, "rgba", 10, 5));
+    destroyGsTexture(red); // the item keeps its own reference
+    const Picture p = draw(scene, kW, kH);
+    ASSERT_EQ(p.width, kW);
+    struct Case {
+        float x, y;
+        Rgba expected;
+    } cases[] = {{10, 5, kRed}, {0.5f, 0.5f, kRed}, {19.5f, 9.5f, kRed}, {-0.5f, 5, kBlack}, {10, -0.5f, kBlack},
+                 {20.5f, 5, kBlack}, {10, 10.5f, kBlack}};
+    for (const Case& c : cases) EXPECT_TRUE(near(pixel(p, c.x, c.y), c.expected)) << c.x << ", " << c.y;
+}
+
+TEST_F(Compositor, RotatedItemTurnsAboutItsCentre) {
+    void* red = solidTexture(kRed);
+    void* i = add(item(30, 6, red, "rgba"));
+    destroyGsTexture(red);
+    gsItemSetRotation(i, static_cast<float>(M_PI / 2));
+    EXPECT_NEAR(gsItemGetRotation(i), M_PI / 2, 1e-6);
+    Picture p = draw(scene, kW, kH);
+    EXPECT_TRUE(near(pixel(p, 0.5f, 12), kRed));
+    EXPECT_TRUE(near(pixel(p, 0.5f, -12), kRed));
+    EXPECT_TRUE(near(pixel(p, 12, 0.5f), kBlack));
+    gsItemSetRotation(i, static_cast<float>(M_PI / 4));
+    p = draw(scene, kW, kH);
+    EXPECT_TRUE(near(pixel(p, 7, 7), kRed));
+    EXPECT_TRUE(near(pixel(p, 7, -7), kBlack));
+}
+
+TEST_F(Compositor, HigherZIsDrawnOnTop) {
+    void* redTex = solidTexture(kRed);
+    void* greenTex = solidTexture(kGreen);
+    void* red = add(item(20, 20, redTex));
+    void* green = add(item(20, 20, greenTex, "rgba", 5, 0));
+    destroyGsTexture(redTex);
+    destroyGsTexture(greenTex);
+    struct Case {
+        int32_t redZ, greenZ;
+        Rgba overlap;
+    } cases[] = {{1, 2, kGreen}, {2, 1, kRed}, {2000000, 1000000, kRed}, {0, 2000001, kGreen}};
+    for (const Case& c : cases) {
+        gsItemSetZValue(red, c.redZ);
+        gsItemSetZValue(green, c.greenZ);
+        gsSceneSortItem(scene);
+        const Picture p = draw(scene, kW, kH);
+        EXPECT_TRUE(near(pixel(p, 2, 0), c.overlap)) << c.redZ << " vs " << c.greenZ;
+        EXPECT_TRUE(near(pixel(p, -8, 0), kRed));
+        EXPECT_TRUE(near(pixel(p, 13, 0), kGreen));
+    }
+    // The scene hands its items out in z order after sorting, each with its own reference.
+    void* slots[4] = {};
+    ASSERT_EQ(gsSceneGetItems(scene, slots, 4), 2u);
+    EXPECT_EQ(slots[0], red);
+    EXPECT_EQ(slots[1], green);
+    destroyGsItem(slots[0]);
+    destroyGsItem(slots[1]);
+    EXPECT_EQ(gsSceneItemCount(scene), 2u);
+}
+
+TEST_F(Compositor, HiddenAndDrawDisabledItemsAreLeftOut) {
+    void* redTex = solidTexture(kRed);
+    void* red = add(item(20, 20, redTex));
+    destroyGsTexture(redTex);
+    gsItemSetVisible(red, false);
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), kBlack));
+    gsItemSetVisible(red, true);
+    gsItemDisableDraw(red);
+    EXPECT_TRUE(gsItemIsVisible(red));
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), kBlack));
+    gsItemEnableDraw(red);
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), kRed));
+}
+
+// A picture whose every texel differs from its neighbours.
+std::vector<uint8_t> gradient(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 4 + 1), p[1] = static_cast<uint8_t>(y * 5 + 2);
+            p[2] = static_cast<uint8_t>((x * 7 + y * 11) % 256), p[3] = 255;
+        }
+    return px;
+}
+
+TEST_F(Compositor, NeutralCropPipelineReproducesTheSourceExactly) {
+    const std::vector<uint8_t> src = gradient(kW, kH);
+    void* tex = texture(kW, kH, src);
+    for (const char* shader : {"rgba", "rgba_crop"}) {
+        void* i = add(item(kW, kH, tex, shader));
+        const auto block = neutralBlock(kW, kH);
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+        const Picture p = draw(scene, kW, kH);
+        ASSERT_EQ(p.pixels.size(), src.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < src.size(); ++k) differing += p.pixels[k] != src[k];
+        EXPECT_EQ(differing, 0u) << shader;
+        gsSceneRemoveItem(scene, i);
+    }
+    destroyGsTexture(tex);
+}
+
+TEST_F(Compositor, BgraCropSwapsRedAndBlue) {
+    void* tex = solidTexture({10, 20, 200, 255});
+    void* i = add(item(kW, kH, tex, "bgra_crop"));
+    destroyGsTexture(tex);
+    const auto block = neutralBlock(2, 2);
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(i, cb);
+    destroyGsConstantBuffer(cb);
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), {200, 20, 10, 255}));
+}
+
+// Four quadrants: red, green / blue, white.
+std::vector<uint8_t> quadrants() {
+    std::vector<uint8_t> px(4 * 4 * 4);
+    const Rgba colours[4] = {kRed, kGreen, kBlue, {255, 255, 255, 255}};
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const Rgba c = colours[(y / 2) * 2 + x / 2];
+            uint8_t* p = &px[(y * 4 + x) * 4];
+            p[0] = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.b);
+            p[3] = 255;
+        }
+    return px;
+}
+
+TEST_F(Compositor, CropShowsOnlyTheCropRectangle) {
+    void* tex = texture(4, 4, quadrants());
+    void* i = add(item(40, 40, tex, "rgba_crop"));
+    destroyGsTexture(tex);
+    void* cb = createGsConstantBuffer(64);
+    gsItemSetConstantBuffer(i, cb);
+    struct Case {
+        float left, top;
+        Rgba expected;
+    } cases[] = {{0, 0, kRed}, {2, 0, kGreen}, {0, 2, kBlue}, {2, 2, {255, 255, 255, 255}}};
+    for (const Case& c : cases) {
+        auto block = neutralBlock(4, 4);
+        block[2] = c.left, block[3] = c.top, block[4] = 2, block[5] = 2;
+        gsConstantBufferUpdate(cb, block.data(), 56);
+        gsItemSetCropSize(i, 2, 2);
+        const Picture p = draw(scene, kW, kH);
+        for (auto [x, y] : {std::pair{-19.f, -19.f}, {19.f, 19.f}, {0.f, 0.f}, {-19.f, 19.f}})
+            EXPECT_TRUE(near(pixel(p, x, y), c.expected, 3)) << c.left << "," << c.top << " at " << x << "," << y;
+    }
+    destroyGsConstantBuffer(cb);
+}
+
+TEST_F(Compositor, SourceRotationTurnsThePicture) {
+    // Stored 4 x 2: left half red, right half green; shown turned a quarter clockwise as 2 x 4.
+    std::vector<uint8_t> px = solid(4, 2, kRed);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 2; x < 4; ++x) px[(y * 4 + x) * 4] = 0, px[(y * 4 + x) * 4 + 1] = 255;
+    void* tex = texture(4, 2, px);
+    void* i = add(item(20, 40, tex, "rgba_crop"));
+    destroyGsTexture(tex);
+    std::array<float, 14> block = neutralBlock(2, 4);
+    block[13] = static_cast<float>(M_PI / 2);
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(i, cb);
+    destroyGsConstantBuffer(cb);
+    const Picture p = draw(scene, kW, kH);
+    EXPECT_TRUE(near(pixel(p, 0, -15), kRed, 3));
+    EXPECT_TRUE(near(pixel(p, 0, 15), kGreen, 3));
+}
+
+Rgba drawAdjusted(void* scene, void* cb, int offset, float value, Rgba source) {
+    std::array<float, 14> block = neutralBlock(2, 2);
+    block[static_cast<size_t>(offset / 4)] = value;
+    gsConstantBufferUpdate(cb, block.data(), 56);
+    const Picture p = draw(scene, kW, kH);
+    (void)source;
+    return p.at(kW / 2, kH / 2);
+}
+
+TEST_F(Compositor, EachAdjustmentChangesThePictureAsNamed) {
+    const Rgba source{150, 100, 60, 255};
+    void* tex = solidTexture(source);
+    void* i = add(item(kW, kH, tex, "rgba_crop"));
+    destroyGsTexture(tex);
+    void* cb = createGsConstantBuffer(64);
+    gsItemSetConstantBuffer(i, cb);
+    EXPECT_TRUE(near(drawAdjusted(scene, cb, 28, 0, source), source, 0));
+    auto sum = [](Rgba c) { return c.r + c.g + c.b; };
+    auto spread = [](Rgba c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
+    struct Case {
+        const char* name;
+        int offset;
+        float value;
+        std::function<bool(Rgba)> holds;
+    } cases[] = {
+        {"contrast up spreads the channels", 28, 1.0f, [&](Rgba c) { return spread(c) > spread(source) + 40; }},
+        {"contrast down flattens them", 28, -0.8f, [&](Rgba c) { return spread(c) < spread(source) - 40; }},
+        {"brightness up", 32, 0.5f, [&](Rgba c) { return sum(c) > sum(source) + 150; }},
+        {"brightness down", 32, -0.5f, [&](Rgba c) { return sum(c) < sum(source) - 150; }},
+        {"highlight lifts bright parts", 36, 1.0f, [&](Rgba c) { return sum(c) > sum(source) + 20; }},
+        {"hue turns the colour", 40, 0.5f, [&](Rgba c) { return c.r < source.r - 40 || c.b > source.b + 40; }},
+        {"temperature warms", 44, 1.0f, [&](Rgba c) { return c.r > source.r + 20 && c.b < source.b - 20; }},
+        {"temperature cools", 44, -1.0f, [&](Rgba c) { return c.r < source.r - 20 && c.b > source.b + 20; }},
+        {"saturation down greys", 48, -1.0f, [&](Rgba c) { return spread(c) <= 2; }},
+        {"saturation up", 48, 1.0f, [&](Rgba c) { return spread(c) > spread(source) + 40; }},
+    };
+    for (const Case& c : cases) {
+        const Rgba got = drawAdjusted(scene, cb, c.offset, c.value, source);
+        EXPECT_TRUE(c.holds(got)) << c.name << ": (" << got.r << ", " << got.g << ", " << got.b << ")";
+    }
+    destroyGsConstantBuffer(cb);
+}
+
+TEST_F(Compositor, OpacityBlendsOverWhatIsBelow) {
+    void* whiteTex = solidTexture({255, 255, 255, 255});
+    void* redTex = solidTexture(kRed);
+    void* below = add(item(kW, kH, whiteTex));
+    void* over = add(item(kW, kH, redTex, "rgba_crop"));
+    gsItemSetZValue(below, 0);
+    gsItemSetZValue(over, 1);
+    destroyGsTexture(whiteTex);
+    destroyGsTexture(redTex);
+    void* cb = createGsConstantBuffer(64);
+    gsItemSetConstantBuffer(over, cb);
+    struct Case {
+        float transparency;
+        Rgba expected;
+    } cases[] = {{0.0f, kRed}, {0.5f, {255, 128, 128, 255}}, {1.0f, {255, 255, 255, 255}}};
+    for (const Case& c : cases) {
+        std::array<float, 14> block = neutralBlock(2, 2);
+        block[6] = c.transparency;
+        gsConstantBufferUpdate(cb, block.data(), 56);
+        EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), c.expected, 3)) << c.transparency;
+    }
+    destroyGsConstantBuffer(cb);
+}
+
+TEST_F(Compositor, PlanarYuvWhiteAndBlack) {
+    void* i = add(item(kW, kH, nullptr, "i420_bt709"));
+    const auto block = neutralBlock(16, 8);
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(i, cb);
+    destroyGsConstantBuffer(cb);
+    struct Case {
+        uint8_t y, u, v;
+        Rgba expected;
+    } cases[] = {{235, 128, 128, {255, 255, 255, 255}},
+                 {16, 128, 128, kBlack},
+                 {126, 128, 128, {128, 128, 128, 255}},
+                 {63, 102, 240, kRed}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> y(16 * 8, c.y), u(8 * 4, c.u), v(8 * 4, c.v);
+        void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
+        void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
+        void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
+        ASSERT_TRUE(ty && tu && tv);
+        setTextures(i, ty, tu, tv);
+        destroyGsTexture(ty);
+        destroyGsTexture(tu);
+        destroyGsTexture(tv);
+        EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), c.expected, 3)) << int(c.y);
+    }
+}
+
+TEST_F(Compositor, ShaderThatFailsToCompileIsReportedByName) {
+    gsDeviceAddShader("broken_shader", readAsset("assets/hlsl/tex.v.hlsl").c_str(),
+                      "#version 330 core\nvoid main() { this is not glsl }\n");
+    void* tex = solidTexture(kRed);
+    add(item(kW, kH, tex, "broken_shader"));
+    destroyGsTexture(tex);
+    ::testing::internal::CaptureStderr();
+    const Picture p = draw(scene, kW, kH);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("broken_shader"), std::string::npos) << log;
+    EXPECT_TRUE(near(pixel(p, 0, 0), kBlack));
+}
+
+TEST_F(Compositor, TexturesAreRefusedWithoutEnoughBytes) {
+    std::vector<uint8_t> px(4 * 4 * 4, 255);
+    struct Case {
+        uint64_t bytes;
+        uint32_t stride, w, h;
+        bool accepted;
+    } cases[] = {
+        {64, 16, 4, 4, true},  {63, 16, 4, 4, false}, {64, 12, 4, 4, false}, // stride below a row
+        {64, 32, 4, 2, true},  {64, 32, 4, 3, false}, {0, 16, 0, 4, false},
+    };
+    for (const Case& c : cases) {
+        void* t = createGsTextureFromBuffer(px.data(), c.bytes, c.stride, 0, c.w, c.h);
+        EXPECT_EQ(t != nullptr, c.accepted) << c.bytes << " bytes, stride " << c.stride << ", " << c.w << "x" << c.h;
+        destroyGsTexture(t);
+    }
+    EXPECT_EQ(createGsTexture(nullptr, 16, 0, 4, 4), nullptr);
+    EXPECT_EQ(createGsTexture(px.data(), 15, 0, 4, 4), nullptr);
+    EXPECT_EQ(createGsTexture(px.data(), 16, 7, 4, 4), nullptr); // unknown format
+}
+
+TEST_F(Compositor, PropertiesChangeFromAnotherThreadWhileDrawing) {
+    void* redTex = solidTexture(kRed);
+    void* i = add(item(10, 10, redTex));
+    destroyGsTexture(redTex);
+    std::atomic<bool> stop{false};
+    std::thread ui([&] {
+        int n = 0;
+        while (!stop) {
+            gsItemSetPos(i, static_cast<float>(n % 20), 0);
+            gsItemSetRotation(i, static_cast<float>(n) * 0.1f);
+            void* t = solidTexture(n % 2 ? kGreen : kRed);
+            setTextures(i, t);
+            destroyGsTexture(t);
+            gsItemSetShader(i, n % 3 ? "rgba" : "rgba_crop");
+            ++n;
+        }
+    });
+    for (int k = 0; k < 40; ++k) draw(scene, kW, kH);
+    stop = true;
+    ui.join();
+    gsItemSetPos(i, 0, 0);
+    gsItemSetRotation(i, 0);
+    gsItemSetShader(i, "rgba");
+    void* blue = solidTexture(kBlue);
+    setTextures(i, blue);
+    destroyGsTexture(blue);
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), kBlue));
+}
+
+} // namespace

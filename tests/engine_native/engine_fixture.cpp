@@ -1,0 +1,109 @@
+#include "engine_fixture.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace engine_test {
+
+::testing::AssertionResult near(Rgba a, Rgba e, int tolerance, bool alpha) {
+    const bool ok = std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance &&
+                    std::abs(a.b - e.b) <= tolerance && (!alpha || std::abs(a.a - e.a) <= tolerance);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << a.r << ", " << a.g << ", " << a.b << ", " << a.a
+                                         << ") expected (" << e.r << ", " << e.g << ", " << e.b << ", " << e.a
+                                         << ") within " << tolerance;
+}
+
+std::string readAsset(const std::string& relative) {
+    std::ifstream in(std::string(TRESSEL_RUNTIME_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void setUpDevice() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ASSERT_TRUE(createGsDevice());
+    const std::string vertex = readAsset("assets/hlsl/tex.v.hlsl");
+    ASSERT_FALSE(vertex.empty());
+    for (const char* name : {"i420_bt709", "rgba_crop", "bgra_crop", "clip_banding", "clip_box", "clip_circle",
+                             "clip_cross", "clip_herase", "clip_open", "clip_radial", "clip_winshades", "over_black",
+                             "over_cross", "over_white", "scale_boxes", "scale_in", "trans_move"}) {
+        const std::string pixel = readAsset(std::string("assets/hlsl/") + name + ".p.hlsl");
+        ASSERT_FALSE(pixel.empty()) << name;
+        gsDeviceAddShader(name, vertex.c_str(), pixel.c_str());
+    }
+}
+
+std::vector<uint8_t> solid(uint32_t w, uint32_t h, Rgba c) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = static_cast<uint8_t>(c.r), px[i + 1] = static_cast<uint8_t>(c.g);
+        px[i + 2] = static_cast<uint8_t>(c.b), px[i + 3] = static_cast<uint8_t>(c.a);
+    }
+    return px;
+}
+
+void* texture(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) {
+    return createGsTexture(rgba.data(), w * 4, 0, w, h);
+}
+
+void* solidTexture(Rgba c) { return texture(2, 2, solid(2, 2, c)); }
+
+void setTextures(void* item, void* t0, void* t1, void* t2, void* t3) {
+    void* slots[4] = {t0, t1, t2, t3};
+    gsItemSetTexture(item, slots);
+}
+
+void* item(float w, float h, void* tex, const char* shader, float x, float y) {
+    void* i = createGsItem(w, h);
+    gsItemSetPos(i, x, y);
+    gsItemSetVisible(i, true);
+    setTextures(i, tex);
+    gsItemSetShader(i, shader);
+    return i;
+}
+
+std::array<float, 14> neutralBlock(float w, float h) { return {w, h, 0, 0, w, h, 0, 0, 0, 0, 0, 0, 0, 0}; }
+
+void* constantBuffer(const float* values, uint32_t count) {
+    void* b = createGsConstantBuffer(64);
+    gsConstantBufferUpdate(b, values, count * 4);
+    return b;
+}
+
+void Capture::setTexture(void* output, void* frame) {
+    auto* c = static_cast<Capture*>(output);
+    const auto* f = static_cast<const QuelmTextureFrame*>(frame);
+    c->last.width = f->width;
+    c->last.height = f->height;
+    c->last.pixels.resize(static_cast<size_t>(f->width) * f->height * 4);
+    for (uint32_t y = 0; y < f->height; ++y) {
+        std::memcpy(&c->last.pixels[static_cast<size_t>(y) * f->width * 4], f->pixels + static_cast<size_t>(y) * f->stride,
+                    static_cast<size_t>(f->width) * 4);
+    }
+    ++c->frames;
+}
+
+Picture draw(void* scene, uint32_t w, uint32_t h) {
+    Capture capture;
+    void* view = createGsView(w, h, reinterpret_cast<void*>(&Capture::setTexture), &capture);
+    gsViewSetPreviewPadding(view, 0);
+    gsViewSetBackground(view, 0, 0, 0, 1);
+    gsViewPresent(view);
+    gsViewAttach(view);
+    gsViewSetScene(view, scene);
+    gsDeviceEnter();
+    gsDeviceHandleFilter();
+    gsDeviceOutputFrame(0, 1);
+    gsDeviceDrawDisplay();
+    gsDeviceLeave();
+    gsViewDetach(view);
+    destroyGsView(view);
+    return capture.last;
+}
+
+} // namespace engine_test
