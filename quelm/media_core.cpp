@@ -1,5 +1,8 @@
 #include "quelm/media_core.h"
 
+#include <deque>
+#include <mutex>
+
 #include "quelm/ffi/blocking_audio_mixer_ffi.h"
 #include "quelm/ffi/gs_constant_buffer_ffi.h"
 #include "quelm/ffi/gs_context_ffi.h"
@@ -17,10 +20,20 @@
 
 namespace quelm {
 
+const SymbolLookup* detail::keepLookup(SymbolLookup lookup) {
+    // Libraries are never unloaded, and neither are their lookups: addresses of both stay valid
+    // for every thread and for handles dropped while the process exits.
+    static std::mutex mutex;
+    static auto& kept = *new std::deque<SymbolLookup>;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(lookup));
+    return &kept.back();
+}
+
 void MediaCore::ensureInitialized(const std::string& path) { ensureInitialized(path, quelmPluginPath); }
 
 void MediaCore::ensureInitialized(const std::string& path, const std::string& pluginPath) {
-    SymbolLookup lookup = openLibrary(path);
+    const SymbolLookup* lookup = detail::keepLookup(openLibrary(path));
     _lookup = lookup;
     GsDeviceFFI::_lookup = lookup;
     QuelmFFI::ensureInitialized(pluginPath);
@@ -36,9 +49,9 @@ void MediaCore::ensureInitialized(const std::string& path, const std::string& pl
     SoundTouchControllerFFI::_lookup = lookup;
 }
 
-const SymbolLookup& MediaCore::lookup() { return detail::requireLookup(_lookup, "MediaCore"); }
+const SymbolLookup& MediaCore::lookup() { return *detail::requireLookup(_lookup, "MediaCore"); }
 
-bool MediaCore::isInitialized() { return _lookup.has_value(); }
+bool MediaCore::isInitialized() { return _lookup != nullptr; }
 
 std::optional<std::int64_t> MediaCore::registerTexture() { return QuelmPlatform::instance().registerTexture(); }
 
@@ -51,16 +64,16 @@ std::optional<std::int64_t> MediaCore::unregisterTexture(std::int64_t textureId)
 }
 
 void QuelmFFI::ensureInitialized(const std::string& pluginPath) {
-    SymbolLookup lookup = openLibrary(pluginPath);
+    const SymbolLookup* lookup = detail::keepLookup(openLibrary(pluginPath));
     _lookup = lookup;
-    auto address = reinterpret_cast<SetTextureFunction>(lookup("QuelmPluginCApiSetTexture"));
+    auto address = reinterpret_cast<SetTextureFunction>((*lookup)("QuelmPluginCApiSetTexture"));
     if (_setTexturePtr) throw AlreadyInitializedError("setTexturePtr");
     _setTexturePtr = address;
 }
 
 SetTextureFunction QuelmFFI::setTexturePtr() {
     if (!_setTexturePtr) throw UninitializedFieldError("setTexturePtr");
-    return *_setTexturePtr;
+    return _setTexturePtr;
 }
 
 } // namespace quelm

@@ -39,7 +39,7 @@ public:
     std::optional<std::int64_t> unregisterTexture(std::int64_t textureId);
 
 private:
-    static inline thread_local std::optional<SymbolLookup> _lookup;
+    static inline thread_local const SymbolLookup* _lookup = nullptr;
 };
 
 } // namespace quelm

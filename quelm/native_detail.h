@@ -15,31 +15,35 @@ namespace quelm {
 // Finds an exported symbol of an opened library; throws SymbolNotFoundError when it is missing.
 using SymbolLookup = std::function<void*(const char* name)>;
 
+// The record keeps the lookup it was made with (a per-thread lookup that lives until the
+// process ends) and the symbol's name (a literal). It is trivially destructible, so a handle
+// dropped while the process exits never reads a destroyed binding.
 template <typename F>
 struct NativeDetail {
-    SymbolLookup lookup;
-    std::string name;
+    const SymbolLookup* lookup;
+    const char* name;
     F* ptr;
 
-    NativeDetail(SymbolLookup lookupFn, std::string symbolName)
-        : lookup(std::move(lookupFn)), name(std::move(symbolName)),
-          ptr(reinterpret_cast<F*>(lookup(name.c_str()))) {}
+    NativeDetail(const SymbolLookup* lookupFn, const char* symbolName)
+        : lookup(lookupFn), name(symbolName), ptr(reinterpret_cast<F*>((*lookup)(name))) {}
 };
 
 namespace detail {
 
 // Reads a table's lookup, failing (before any engine call) on a thread that has not bound.
-inline const SymbolLookup& requireLookup(const std::optional<SymbolLookup>& lookup, const char* table) {
+inline const SymbolLookup* requireLookup(const SymbolLookup* lookup, const char* table) {
     if (!lookup) throw UninitializedFieldError(std::string(table) + "._lookup");
-    return *lookup;
+    return lookup;
 }
 
 template <typename F>
-F* resolve(const char* table, const std::optional<SymbolLookup>& lookup, std::optional<NativeDetail<F>>& record,
-           const char* name) {
+F* resolve(const char* table, const SymbolLookup* lookup, std::optional<NativeDetail<F>>& record, const char* name) {
     if (!record) record.emplace(requireLookup(lookup, table), name);
     return record->ptr;
 }
+
+// Keeps a lookup alive until the process ends and returns its lasting address.
+const SymbolLookup* keepLookup(SymbolLookup lookup);
 
 } // namespace detail
 } // namespace quelm
@@ -54,4 +58,4 @@ F* resolve(const char* table, const std::optional<SymbolLookup>& lookup, std::op
         return ::quelm::detail::resolve<symbol##Fn>(#Table, _lookup, _##symbol##Ptr, #symbol)(args...); \
     }
 
-#define QUELM_FFI_TABLE(Table) static inline thread_local std::optional<::quelm::SymbolLookup> _lookup;
+#define QUELM_FFI_TABLE(Table) static inline thread_local const ::quelm::SymbolLookup* _lookup = nullptr;

@@ -15,8 +15,8 @@ namespace quelm {
 inline constexpr const char* quelmPluginPath = "libquelm_plugin.so";
 
 struct QuelmFFI {
-    static inline thread_local std::optional<SymbolLookup> _lookup;
-    static inline thread_local std::optional<SetTextureFunction> _setTexturePtr;
+    static inline thread_local const SymbolLookup* _lookup = nullptr;
+    static inline thread_local SetTextureFunction _setTexturePtr = nullptr;
 
     // Opens the plugin library and stores the address; called only by MediaCore.ensureInitialized.
     // Throws LibraryLoadError, SymbolNotFoundError, or AlreadyInitializedError on a second call.
