@@ -26,7 +26,9 @@ namespace tressel {
 class S {
 public:
     // The S loaded by the application's localisation scope (see LocalizationScope). Asking
-    // before the scope has loaded one is a programming error and throws std::logic_error.
+    // before the scope has loaded one is a programming error and throws std::logic_error;
+    // start-up installs the scope, and a test that builds views installs it itself, e.g.
+    // LocalizationScope::install(AppLocale("zh")).
     // `context` is the asking view; every view shares the application's one scope.
     static const S& of(const QObject* context = nullptr);
     // As of(), but nullptr when no scope holds an S.
