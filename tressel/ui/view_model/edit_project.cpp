@@ -1,0 +1,264 @@
+#include "tressel/ui/view_model/edit_project.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "quelm/gs_device.h"
+#include "tressel/controller/project_preview_controller.h"
+#include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/project_time.h"
+#include "tressel/undo/change_stack.h"
+
+namespace tressel {
+
+std::shared_ptr<EditProject> EditProject::create() {
+    auto project = std::make_shared<EditProject>(Token{});
+    // The history listener comes after the main tracks and before the controller.
+    QObject::connect(&ChangeStack::instance(), &ChangeStack::changed, project.get(), [raw = project.get()] {
+        raw->updateDuration();
+        raw->timelineNotifier.update();
+    });
+    project->_previewController = std::make_unique<ProjectPreviewController>(project);
+    return project;
+}
+
+EditProject::EditProject(Token) {
+    resetScene(1280, 720);
+    for (auto type : {EditTrackType::video, EditTrackType::image, EditTrackType::music, EditTrackType::audio,
+                      EditTrackType::text}) {
+        typeTracks(type)->push_back(std::make_shared<EditTrack>(true, _gsScene, type));
+    }
+}
+
+EditProject::~EditProject() = default;
+
+void EditProject::resetScene(int width, int height) {
+    _gsScene = std::make_shared<quelm::GsScene>(
+        quelm::GsScene::create(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0))));
+    for (const auto& track : tracks()) track->gsScene = _gsScene;
+    emit changed();
+}
+
+// --- tracks ---------------------------------------------------------------------------------
+
+EditTrackList EditProject::tracks() const {
+    EditTrackList all;
+    for (const auto* list : {&videoTracks, &imageTracks, &musicTracks, &audioTracks, &textTracks}) {
+        all.insert(all.end(), list->begin(), list->end());
+    }
+    return all;
+}
+
+EditTrackList* EditProject::typeTracks(EditTrackType type) {
+    switch (type) {
+    case EditTrackType::video: return &videoTracks;
+    case EditTrackType::image: return &imageTracks;
+    case EditTrackType::music: return &musicTracks;
+    case EditTrackType::audio: return &audioTracks;
+    case EditTrackType::text: return &textTracks;
+    default: return nullptr;
+    }
+}
+
+EditTrackList EditProject::getTypeTracks(EditTrackType type) const {
+    auto* list = const_cast<EditProject*>(this)->typeTracks(type);
+    return list ? *list : EditTrackList{};
+}
+
+int EditProject::getTrackCount(EditTrackType type) const {
+    switch (type) {
+    case EditTrackType::image: return static_cast<int>(imageTracks.size());
+    case EditTrackType::music: return static_cast<int>(musicTracks.size());
+    case EditTrackType::audio: return static_cast<int>(audioTracks.size());
+    case EditTrackType::text: return static_cast<int>(textTracks.size());
+    default: return static_cast<int>(videoTracks.size());
+    }
+}
+
+bool EditProject::isFolded(EditTrackType type) const {
+    const auto list = getTypeTracks(type);
+    return std::any_of(list.begin(), list.end(), [](const EditTrackPtr& t) { return t->folded; });
+}
+
+void EditProject::setFolded(EditTrackType type, bool folded) {
+    auto* list = typeTracks(type);
+    if (!list) return;
+    for (const auto& track : *list) {
+        if (track->isMain) continue;
+        track->folded = folded;
+        if (!folded) continue;
+        for (const auto& slice : track->slices) slice->setSelected(false);
+    }
+}
+
+bool EditProject::isEmpty() const {
+    const auto all = tracks();
+    return std::all_of(all.begin(), all.end(), [](const EditTrackPtr& t) { return t->slices.empty(); });
+}
+
+// --- slices and transitions -----------------------------------------------------------------
+
+std::vector<EditSlicePtr> EditProject::allSlices() const {
+    std::vector<EditSlicePtr> all;
+    for (const auto& track : tracks()) all.insert(all.end(), track->slices.begin(), track->slices.end());
+    return all;
+}
+
+EditTrackPtr EditProject::getSliceTrack(const EditSlice* slice) const {
+    if (!slice) return nullptr;
+    for (const auto& track : tracks()) {
+        if (track->contains(slice)) return track;
+    }
+    return nullptr;
+}
+
+EditSlicePtr EditProject::findSliceByGsItem(const quelm::GsItem& item) const {
+    for (const auto& slice : allSlices()) {
+        if (slice->gsItem() && slice->gsItem()->address() == item.address()) return slice;
+    }
+    return nullptr;
+}
+
+std::vector<EditSlicePtr> EditProject::selectedSlices() const {
+    std::vector<EditSlicePtr> selected;
+    for (const auto& slice : allSlices()) {
+        if (slice->selected()) selected.push_back(slice);
+    }
+    return selected;
+}
+
+void EditProject::unSelectedAll() {
+    for (const auto& slice : allSlices()) {
+        if (slice->selected()) slice->setSelected(false);
+    }
+}
+
+EditSlicePtr EditProject::getCurrentSlice() const {
+    EditSlicePtr found;
+    for (const auto& track : tracks()) {
+        if (track->folded) continue;
+        for (const auto& slice : track->slices) {
+            if (!slice->selected()) continue;
+            if (slice->start() < _previewPts && _previewPts < slice->start() + slice->duration()) {
+                if (found) return nullptr;
+                found = slice;
+            }
+        }
+    }
+    return found;
+}
+
+EditTransitionSlicePtr EditProject::getTransitionByLeftSlice(const EditSlicePtr& slice) const {
+    if (!slice) return nullptr;
+    for (const auto& transition : transitions) {
+        if (transition->leftSlice() == slice) return transition;
+    }
+    return nullptr;
+}
+
+EditTransitionSlicePtr EditProject::getTransitionByRightSlice(const EditSlicePtr& slice) const {
+    if (!slice) return nullptr;
+    for (const auto& transition : transitions) {
+        if (transition->rightSlice() == slice) return transition;
+    }
+    return nullptr;
+}
+
+bool EditProject::containsTransition(const EditTransitionSlice* transition) const {
+    return std::any_of(transitions.begin(), transitions.end(),
+                       [transition](const EditTransitionSlicePtr& t) { return t.get() == transition; });
+}
+
+void EditProject::addTransitionItem(const EditTransitionSlicePtr& transition) {
+    if (!transition || containsTransition(transition.get())) return;
+    transitions.push_back(transition);
+    if (transition->gsItem() && _gsScene) {
+        _gsScene->addItem(*transition->gsItem());
+        _gsScene->sortItem();
+    }
+}
+
+void EditProject::removeTransitionItem(const EditTransitionSlicePtr& transition) {
+    if (!transition) return;
+    auto it = std::find(transitions.begin(), transitions.end(), transition);
+    if (it != transitions.end()) transitions.erase(it);
+    if (transition->gsItem() && _gsScene) _gsScene->removeItem(*transition->gsItem());
+    transition->updateGraphicsVisible(-1);
+}
+
+// --- play position and time -----------------------------------------------------------------
+
+void EditProject::setPreviewPts(std::int64_t value) {
+    _previewPts = value;
+    timelineNotifier.update();
+    emit changed();
+    _startPreviewPass(value);
+}
+
+void EditProject::_startPreviewPass(std::int64_t value) {
+    if (_previewRunning) return; // the running pass looks at the position again when it ends
+    _previewRunning = true;
+    _runPreviewPasses(value);
+}
+
+QCoro::Task<> EditProject::_runPreviewPasses(std::int64_t value) {
+    auto self = shared_from_this();
+    // Whatever happens below, the guard is lifted: a stuck guard would freeze the preview.
+    struct Guard {
+        EditProject* project;
+        ~Guard() { project->_previewRunning = false; }
+    } guard{this};
+
+    for (;;) {
+        // The pass keeps what it updates alive, whatever edits run while it waits.
+        const auto pending = transitions;
+        const auto slices = allSlices();
+        std::vector<QCoro::Task<>> futures;
+        futures.reserve(pending.size() + slices.size());
+        try {
+            for (const auto& transition : pending) futures.push_back(transition->readFrame(value));
+            for (const auto& slice : slices) futures.push_back(slice->updateFrame(value));
+        } catch (const std::exception& e) {
+            qWarning() << "preview frame update failed:" << e.what();
+        }
+        for (auto& future : futures) {
+            try {
+                co_await std::move(future);
+            } catch (const std::exception& e) {
+                qWarning() << "preview frame update failed:" << e.what();
+            } catch (...) {
+                qWarning() << "preview frame update failed";
+            }
+        }
+
+        try {
+            quelm::GsDeviceLock lock;
+            try {
+                for (const auto& transition : pending) transition->updateGraphicsVisible(value);
+                for (const auto& slice : slices) slice->updateGraphicsVisible(value);
+            } catch (...) {
+                // A failed visibility update is dropped; the lock is released below.
+            }
+        } catch (const std::exception& e) {
+            qWarning() << "preview visibility pass failed:" << e.what();
+        }
+
+        if (_previewPts == value) break;
+        value = _previewPts; // positions set meanwhile collapse into one pass for the newest
+    }
+}
+
+void EditProject::updateDuration() {
+    std::int64_t end = 0;
+    for (const auto& slice : allSlices()) end = std::max(end, slice->start() + slice->duration());
+    _duration = end;
+    if (_previewPts > _duration) setPreviewPts(lastFramePts(_duration));
+}
+
+void EditProject::nextFrame() { setPreviewPts(nextFramePts(_previewPts, _duration)); }
+
+void EditProject::previousFrame() { setPreviewPts(previousFramePts(_previewPts)); }
+
+QString EditProject::formatDuration(std::int64_t frames) { return formatFrames(frames); }
+
+} // namespace tressel

@@ -1,0 +1,29 @@
+#include "tressel/ui/view_model/edit_track.h"
+
+#include <algorithm>
+
+namespace tressel {
+
+EditTrack::EditTrack(bool isMain, std::shared_ptr<quelm::GsScene> gsScene, EditTrackType type)
+    : gsScene(std::move(gsScene)), type(type), isMain(isMain) {}
+
+bool EditTrack::contains(const EditSlice* slice) const {
+    return std::any_of(slices.begin(), slices.end(), [slice](const EditSlicePtr& s) { return s.get() == slice; });
+}
+
+void EditTrack::addEditSlice(const EditSlicePtr& slice) {
+    if (!slice || contains(slice.get())) return;
+    slices.push_back(slice);
+    if (slice->gsItem() && slice->isExists() && gsScene) {
+        gsScene->addItem(*slice->gsItem());
+        gsScene->sortItem();
+    }
+}
+
+void EditTrack::removeSlice(const EditSlicePtr& slice) {
+    auto it = std::find(slices.begin(), slices.end(), slice);
+    if (it != slices.end()) slices.erase(it);
+    if (slice && slice->gsItem() && gsScene) gsScene->removeItem(*slice->gsItem());
+}
+
+} // namespace tressel

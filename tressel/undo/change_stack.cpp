@@ -1,0 +1,108 @@
+#include "tressel/undo/change_stack.h"
+
+#include "tressel/ui/view_model/edit_project.h"
+
+namespace tressel {
+
+namespace {
+
+void refresh(const std::shared_ptr<EditProject>& project) {
+    if (project) project->setPreviewPts(project->previewPts());
+}
+
+} // namespace
+
+ChangeStack& ChangeStack::instance() {
+    thread_local ChangeStack stack;
+    return stack;
+}
+
+void ChangeStack::add(ChangePtr change) { addGroup(ChangeList{std::move(change)}); }
+
+void ChangeStack::addGroup(ChangeList changes) {
+    if (changes.empty()) return;
+    auto group = std::make_shared<const ChangeList>(std::move(changes));
+    _applyChanges(*group);
+    _undoQueue.push_back(std::move(group));
+    _moveForward();
+    emit changed();
+}
+
+void ChangeStack::_applyChanges(const ChangeList& group) {
+    std::shared_ptr<EditProject> project;
+    for (const auto& change : group) {
+        change->execute();
+        if (!project) project = getProject(*change);
+    }
+    refresh(project);
+}
+
+void ChangeStack::_moveForward() {
+    _redoQueue.clear();
+    if (_undoQueue.size() > kMaxGroups) _undoQueue.pop_front();
+}
+
+void ChangeStack::undo() {
+    if (_undoQueue.empty() || _disabled) {
+        emit changed();
+        return;
+    }
+    Group group = std::move(_undoQueue.back());
+    _undoQueue.pop_back();
+    std::shared_ptr<EditProject> project;
+    for (auto it = group->rbegin(); it != group->rend(); ++it) {
+        (*it)->undo();
+        if (!project) project = getProject(**it);
+    }
+    refresh(project);
+    _redoQueue.push_front(std::move(group));
+    emit changed();
+}
+
+void ChangeStack::redo() {
+    if (_redoQueue.empty() || _disabled) {
+        emit changed();
+        return;
+    }
+    Group group = std::move(_redoQueue.front());
+    _redoQueue.pop_front();
+    _applyChanges(*group);
+    _undoQueue.push_back(std::move(group));
+    emit changed();
+}
+
+bool ChangeStack::isChanged() const {
+    if (_undoQueue.empty()) return _hasMark;
+    return !_hasMark || _markedGroup.lock() != _undoQueue.back();
+}
+
+void ChangeStack::mark() {
+    if (_undoQueue.empty()) {
+        // Saving an empty history means the file matches what is shown: forget older marks.
+        _markedGroup.reset();
+        _hasMark = false;
+        return;
+    }
+    _markedGroup = _undoQueue.back();
+    _hasMark = true;
+}
+
+void ChangeStack::clearHistory() {
+    _undoQueue.clear();
+    _redoQueue.clear();
+    _markedGroup.reset();
+    _hasMark = false;
+    emit changed();
+}
+
+void ChangeStack::disable() {
+    _disabled = true;
+    emit changed();
+}
+
+void ChangeStack::enable() {
+    _disabled = false;
+    emit changed();
+}
+
+} // namespace tressel

@@ -1,0 +1,75 @@
+#pragma once
+// ChangeStack: the undo history of one thread.
+//
+// Every edit enters the project as a group of Change records handed to add() or addGroup(),
+// which executes them and stores them as one undo step. The stack keeps at most 21 executed
+// groups and a queue of undone ones; a new group empties the redo queue. mark() remembers the
+// newest group when the project is saved, so isChanged() tells whether the project differs
+// from its file. disable() blocks undo and redo while a recording runs; edits still work.
+//
+// One stack per thread (instance()), so the export thread's private project never shares a
+// history with the user-interface thread. Listeners hear every change through changed();
+// every EditProject listens to update its duration and its timeline.
+#include <QObject>
+#include <deque>
+#include <memory>
+
+#include "tressel/undo/change.h"
+
+namespace tressel {
+
+class ChangeStack : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kMaxGroups = 21;
+
+    // The stack of the calling thread, created at its first use.
+    static ChangeStack& instance();
+
+    ChangeStack() = default;
+
+    void add(ChangePtr change);
+    // Executes the records in order and stores them as one step. An empty list is ignored:
+    // it would only make the project look modified.
+    void addGroup(ChangeList changes);
+
+    void undo();
+    void redo();
+
+    bool canUndo() const { return !_undoQueue.empty() && !_disabled; }
+    bool canRedo() const { return !_redoQueue.empty() && !_disabled; }
+
+    // Whether the newest executed group is other than the one marked at the last save.
+    bool isChanged() const;
+    // Called after the project was saved, archived or created.
+    void mark();
+    void clearHistory();
+
+    void disable();
+    void enable();
+    bool isDisabled() const { return _disabled; }
+
+    std::size_t undoCount() const { return _undoQueue.size(); }
+    std::size_t redoCount() const { return _redoQueue.size(); }
+
+    // The project whose play position must be set again after `change` ran, or null.
+    static std::shared_ptr<EditProject> getProject(const Change& change) { return change.projectToRefresh(); }
+
+signals:
+    void changed();
+
+private:
+    using Group = std::shared_ptr<const ChangeList>;
+
+    void _applyChanges(const ChangeList& group);
+    void _moveForward();
+
+    std::deque<Group> _undoQueue; // oldest at the front
+    std::deque<Group> _redoQueue; // most recently undone at the front
+    // Weak, so a trimmed marked group is freed; _hasMark keeps "a mark exists" apart from it.
+    std::weak_ptr<const ChangeList> _markedGroup;
+    bool _hasMark = false;
+    bool _disabled = false;
+};
+
+} // namespace tressel
