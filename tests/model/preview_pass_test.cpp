@@ -1,0 +1,88 @@
+// The play-position update: all frame loads of a pass run together, positions set meanwhile
+// collapse into one more pass for the newest, and a failing load never stalls the preview.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "model_support.h"
+#include "tressel/controller/project_preview_controller.h"
+#include "tressel/render/render_manager.h"
+#include "tressel/runtime/worker_thread.h"
+
+namespace tressel::test {
+namespace {
+
+class PreviewPass : public ModelTest {
+protected:
+    bool settle() {
+        return QTest::qWaitFor([this] { return !project->isPreviewRunning(); }, 5000);
+    }
+};
+
+TEST_F(PreviewPass, LatestPositionWinsWithOneMorePass) {
+    auto slow = probe(EditSliceType::video, 0, 1000);
+    auto other = probe(EditSliceType::image, 350, 100);
+    slow->frameDelayMs = 40;
+    track(EditTrackType::video)->addEditSlice(slow);
+    track(EditTrackType::image)->addEditSlice(other);
+
+    project->setPreviewPts(100);
+    ASSERT_TRUE(project->isPreviewRunning());
+    project->setPreviewPts(200);
+    project->setPreviewPts(300);
+    project->setPreviewPts(400);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(slow->frames, (std::vector<std::int64_t>{100, 400}));
+    EXPECT_EQ(other->frames, (std::vector<std::int64_t>{100, 400}));
+    EXPECT_TRUE(slow->gsItem()->isVisible());
+    EXPECT_TRUE(other->gsItem()->isVisible());
+    EXPECT_EQ(project->previewPts(), 400);
+}
+
+TEST_F(PreviewPass, FailingFrameUpdateEndsThePass) {
+    auto broken = probe(EditSliceType::video, 0, 1000);
+    auto fine = probe(EditSliceType::image, 0, 1000);
+    broken->failFrames = true;
+    track(EditTrackType::video)->addEditSlice(broken);
+    track(EditTrackType::image)->addEditSlice(fine);
+
+    project->setPreviewPts(500); // fails before it suspends
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(fine->gsItem()->isVisible());
+
+    broken->frameDelayMs = 10; // fails after suspending
+    project->setPreviewPts(1500);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(fine->gsItem()->isVisible());
+    project->setPreviewPts(600);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(broken->frames, (std::vector<std::int64_t>{500, 1500, 600}));
+    EXPECT_TRUE(broken->gsItem()->isVisible());
+}
+
+TEST_F(PreviewPass, StopNotifiesTheProjectWhenIdle) {
+    int notified = 0;
+    QObject::connect(project.get(), &EditProject::changed, [&notified] { ++notified; });
+    QCoro::waitFor(project->previewController().stop());
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(project->previewController().isStarting());
+}
+
+TEST(RenderManagerFlag, IsPerThread) {
+    RenderManager::instance().isUiThread = true;
+    bool workerSees = true;
+    WorkerThread worker("probe", [&workerSees] { workerSees = RenderManager::instance().isUiThread; });
+    worker.join();
+    EXPECT_FALSE(workerSees);
+    EXPECT_TRUE(RenderManager::instance().isUiThread);
+    RenderManager::instance().isUiThread = false;
+}
+
+TEST(ChangeStackPerThread, WorkerHasItsOwnHistory) {
+    ChangeStack* worker = nullptr;
+    WorkerThread thread("history", [&worker] { worker = &ChangeStack::instance(); });
+    thread.join();
+    EXPECT_NE(worker, &ChangeStack::instance());
+}
+
+} // namespace
+} // namespace tressel::test
