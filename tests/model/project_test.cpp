@@ -1,0 +1,109 @@
+// The project's lookups, selection, folding and canvas.
+#include <gtest/gtest.h>
+
+#include "model_support.h"
+
+namespace tressel::test {
+namespace {
+
+class ProjectLookups : public ModelTest {};
+
+TEST_F(ProjectLookups, CurrentSliceNeedsExactlyOneSelectedSliceStrictlyAroundThePlayPosition) {
+    auto video = probe(EditSliceType::video, 1000, 1000);
+    auto image = probe(EditSliceType::image, 500, 2000);
+    track(EditTrackType::video)->addEditSlice(video);
+    track(EditTrackType::image)->addEditSlice(image);
+    project->setPreviewPts(1000);
+
+    video->setSelected(true);
+    EXPECT_EQ(project->getCurrentSlice(), nullptr); // the play position is at its start
+    project->setPreviewPts(1500);
+    EXPECT_EQ(project->getCurrentSlice(), video);
+    image->setSelected(true);
+    EXPECT_EQ(project->getCurrentSlice(), nullptr); // two candidates
+    video->setSelected(false);
+    EXPECT_EQ(project->getCurrentSlice(), image);
+
+    // Slices of folded tracks do not count.
+    auto extra = std::make_shared<EditTrack>(false, project->gsScene(), EditTrackType::image);
+    project->imageTracks.push_back(extra);
+    auto folded = probe(EditSliceType::image, 0, 3000);
+    extra->addEditSlice(folded);
+    folded->setSelected(true);
+    EXPECT_EQ(project->getCurrentSlice(), nullptr);
+    project->setFolded(EditTrackType::image, true);
+    EXPECT_FALSE(folded->selected()); // folding deselects the slices of the folded tracks
+    EXPECT_TRUE(image->selected());   // the main track is never folded
+    EXPECT_FALSE(track(EditTrackType::image)->folded);
+    EXPECT_TRUE(project->isFolded(EditTrackType::image));
+    EXPECT_EQ(project->getCurrentSlice(), image);
+    project->setFolded(EditTrackType::image, false);
+    EXPECT_FALSE(project->isFolded(EditTrackType::image));
+    EXPECT_FALSE(folded->selected()); // unfolding selects nothing
+}
+
+TEST_F(ProjectLookups, FoldingATypeWithOnlyItsMainTrack) {
+    project->setFolded(EditTrackType::video, true);
+    EXPECT_FALSE(project->isFolded(EditTrackType::video));
+}
+
+TEST_F(ProjectLookups, SlicesAreFoundByTrackItemAndSelection) {
+    auto a = probe(EditSliceType::video, 0, 100);
+    auto b = imageSlice(0, 100);
+    auto loose = probe(EditSliceType::video, 0, 100);
+    track(EditTrackType::video)->addEditSlice(a);
+    track(EditTrackType::video)->addEditSlice(a); // already there: nothing happens
+    track(EditTrackType::image)->addEditSlice(b);
+    EXPECT_EQ(track(EditTrackType::video)->slices.size(), 1u);
+    EXPECT_FALSE(project->isEmpty());
+
+    EXPECT_EQ(project->getSliceTrack(b), track(EditTrackType::image));
+    EXPECT_EQ(project->getSliceTrack(loose), nullptr);
+    EXPECT_EQ(project->findSliceByGsItem(*b->gsItem()), b);
+    EXPECT_EQ(project->findSliceByGsItem(*loose->gsItem()), nullptr);
+    // Handles the engine gives back for the scene's items find their slices too.
+    for (const auto& item : project->gsScene()->items()) EXPECT_NE(project->findSliceByGsItem(item), nullptr);
+
+    a->setSelected(true);
+    b->setSelected(true);
+    loose->setSelected(true);
+    EXPECT_EQ(project->selectedSlices(), (std::vector<EditSlicePtr>{a, b}));
+    project->unSelectedAll();
+    EXPECT_TRUE(project->selectedSlices().empty());
+    EXPECT_FALSE(b->gsItem()->isSelected());
+    EXPECT_TRUE(loose->selected()); // not part of the project
+    EXPECT_CONSISTENT(project);
+
+    track(EditTrackType::image)->removeSlice(b);
+    EXPECT_FALSE(inScene(*project, *b));
+    EXPECT_EQ(project->getSliceTrack(b), nullptr);
+}
+
+TEST_F(ProjectLookups, ResetSceneRebindsEveryTrack) {
+    int notified = 0;
+    QObject::connect(project.get(), &EditProject::changed, [&notified] { ++notified; });
+    const auto old = project->gsScene();
+    project->resetScene(1920, 1080);
+    EXPECT_NE(project->gsScene(), old);
+    EXPECT_EQ(project->gsScene()->size(), QSizeF(1920, 1080));
+    for (const auto& t : project->tracks()) EXPECT_EQ(t->gsScene, project->gsScene());
+    EXPECT_EQ(notified, 1);
+    auto slice = imageSlice(0, 100);
+    track(EditTrackType::image)->addEditSlice(slice);
+    EXPECT_TRUE(inScene(*project, *slice));
+    EXPECT_CONSISTENT(project);
+}
+
+TEST_F(ProjectLookups, PlayPositionNotifiesTimelineAndProject) {
+    int timeline = 0;
+    int listeners = 0;
+    QObject::connect(&project->timelineNotifier, &TrackUpdateNotifier::changed, [&timeline] { ++timeline; });
+    QObject::connect(project.get(), &EditProject::changed, [&listeners] { ++listeners; });
+    project->setPreviewPts(0); // its own value: a refresh
+    project->setPreviewPts(40);
+    EXPECT_EQ(timeline, 2);
+    EXPECT_EQ(listeners, 2);
+}
+
+} // namespace
+} // namespace tressel::test
