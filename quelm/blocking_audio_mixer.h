@@ -15,6 +15,8 @@ class BlockingAudioMixer {
 public:
     static BlockingAudioMixer create();
 
+    // A handle that holds nothing (as after destroy).
+    BlockingAudioMixer() = default;
     explicit BlockingAudioMixer(std::uintptr_t address) : _address(address) {}
     BlockingAudioMixer(BlockingAudioMixer&& other) noexcept : _address(std::exchange(other._address, 0)) {}
     BlockingAudioMixer& operator=(BlockingAudioMixer&& other) noexcept;

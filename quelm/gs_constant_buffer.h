@@ -14,6 +14,8 @@ public:
     // A new buffer of `size` bytes; wrapped whatever the engine returns.
     static GsConstantBuffer create(std::uint32_t size);
 
+    // A handle that holds nothing (as after destroy).
+    GsConstantBuffer() = default;
     explicit GsConstantBuffer(std::uintptr_t address) : _address(address) {}
     GsConstantBuffer(GsConstantBuffer&& other) noexcept : _address(std::exchange(other._address, 0)) {}
     GsConstantBuffer& operator=(GsConstantBuffer&& other) noexcept;

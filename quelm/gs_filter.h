@@ -21,6 +21,8 @@ public:
     // A new, detached filter whose output is width x height pixels.
     static GsFilter create(std::uint32_t width, std::uint32_t height);
 
+    // A handle that holds nothing (as after destroy).
+    GsFilter() = default;
     explicit GsFilter(std::uintptr_t address) : _address(address) {}
     GsFilter(GsFilter&& other) noexcept : _address(std::exchange(other._address, 0)) {}
     GsFilter& operator=(GsFilter&& other) noexcept;

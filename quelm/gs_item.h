@@ -25,6 +25,8 @@ public:
     // A new item of that size, standing at (0, 0); wrapped whatever the engine returns.
     static GsItem create(double width, double height);
 
+    // A handle that holds nothing (as after destroy).
+    GsItem() = default;
     // Takes over the reference that comes with the address (the items of a scene).
     explicit GsItem(std::uintptr_t address) : _address(address) {}
     GsItem(GsItem&& other) noexcept : _address(std::exchange(other._address, 0)) {}

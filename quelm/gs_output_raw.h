@@ -23,6 +23,8 @@ public:
     // A new, stopped raw output of the scene at width x height pixels.
     static GsOutputRaw create(const GsScene& scene, std::uint32_t width, std::uint32_t height);
 
+    // A handle that holds nothing (as after destroy).
+    GsOutputRaw() = default;
     explicit GsOutputRaw(std::uintptr_t address) : _address(address) {}
     GsOutputRaw(GsOutputRaw&& other) noexcept : _address(std::exchange(other._address, 0)) {}
     GsOutputRaw& operator=(GsOutputRaw&& other) noexcept;

@@ -18,6 +18,8 @@ public:
     // A new scene of width x height canvas pixels; wrapped whatever the engine returns.
     static GsScene create(std::uint32_t width, std::uint32_t height);
 
+    // A handle that holds nothing (as after destroy).
+    GsScene() = default;
     // Takes over the reference that comes with the address (a view's scene).
     explicit GsScene(std::uintptr_t address) : _address(address) {}
     GsScene(GsScene&& other) noexcept : _address(std::exchange(other._address, 0)) {}

@@ -22,6 +22,8 @@ public:
     static std::optional<GsTexture> create(const QByteArray& buffer, std::uint32_t width, std::uint32_t height,
                                            std::uint32_t stride);
 
+    // A handle that holds nothing (as after destroy).
+    GsTexture() = default;
     // Takes over the reference that comes with an address the engine or the host produced.
     explicit GsTexture(std::uintptr_t address) : _address(address) {}
     GsTexture(GsTexture&& other) noexcept : _address(other.release()) {}

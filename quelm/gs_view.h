@@ -29,6 +29,8 @@ public:
     // Throws UninitializedFieldError("setTexturePtr") where the plugin library was not loaded.
     static GsView create(std::uint32_t width, std::uint32_t height, std::int64_t output);
 
+    // A handle that holds nothing and is in no list (as after destroy).
+    GsView() = default;
     // Takes over the reference that comes with the address and joins this thread's activeViews.
     explicit GsView(std::uintptr_t address);
     GsView(GsView&& other) noexcept;

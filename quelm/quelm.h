@@ -13,4 +13,5 @@
 #include "quelm/media_core.h"
 #include "quelm/quelm_error.h"
 #include "quelm/quelm_platform.h"
+#include "quelm/shader_assets.h"
 #include "quelm/sound_touch_controller.h"

@@ -16,6 +16,8 @@ public:
 
     static SoundTouchController create(std::uint32_t tempo);
 
+    // A handle that holds nothing (as after destroy).
+    SoundTouchController() = default;
     explicit SoundTouchController(std::uintptr_t address) : _address(address) {}
     SoundTouchController(SoundTouchController&& other) noexcept : _address(std::exchange(other._address, 0)) {}
     SoundTouchController& operator=(SoundTouchController&& other) noexcept;

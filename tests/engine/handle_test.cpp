@@ -14,7 +14,7 @@ using namespace quelm;
 
 namespace {
 
-// destroy twice, then drop: one release. Drop undestroyed: one release. A moved-from handle
+// destroy twice, then drop: one release. Drop undestroyed: one release. An empty handle: none. A moved-from handle
 // releases nothing, and moving onto a live handle releases what that handle held.
 template <typename Handle>
 void expectReleasedOnce(const std::function<Handle()>& make, const std::string& release, bool hasDestroy) {
@@ -28,6 +28,7 @@ void expectReleasedOnce(const std::function<Handle()>& make, const std::string& 
         }
     }
     { Handle dropped = make(); }
+    { Handle empty; } // holds nothing, releases nothing
     {
         Handle a = make();
         Handle b = std::move(a);
