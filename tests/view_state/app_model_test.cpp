@@ -9,15 +9,15 @@
 #include "tressel/ui/view_model/ai_subtitle_model.h"
 #include "tressel/ui/view_model/app_model.h"
 #include "tressel/ui/view_model/font_data.h"
+#include "tressel/ui/view_model/language_provider.h"
 #include "tressel/ui/view_model/resource_page_index.h"
 
 using namespace tressel;
 
 TEST(AppModel, TitleIsStatusThenFileNameThenUntitled) {
     AppModel model({});
-    const QString untitled = model.worksInfo();
-    EXPECT_FALSE(untitled.isEmpty());
-    EXPECT_TRUE(untitled.startsWith('[') && untitled.endsWith(']')) << untitled.toStdString();
+    EXPECT_EQ(model.worksInfo(), LanguageProvider::getUntitle());
+    EXPECT_FALSE(model.worksInfo().isEmpty());
 
     model.setWorksPath("/home/me/videos/My.Clip.orv2");
     EXPECT_EQ(model.worksInfo(), "My.Clip");

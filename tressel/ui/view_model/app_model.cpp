@@ -3,10 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#if __has_include("tressel/ui/view_model/language_provider.h")
 #include "tressel/ui/view_model/language_provider.h"
-#define TRESSEL_HAS_LANGUAGE_PROVIDER 1
-#endif
 
 namespace tressel {
 
@@ -31,11 +28,7 @@ AppModel::AppModel(QList<FontData> fontFamilies, const QDateTime& createdAt, QOb
 QString AppModel::worksInfo() const {
     if (!_worksInfo.isEmpty()) return _worksInfo;
     if (!_worksPath.isEmpty()) return QFileInfo(_worksPath).completeBaseName();
-#ifdef TRESSEL_HAS_LANGUAGE_PROVIDER
     return LanguageProvider::getUntitle();
-#else
-    return QStringLiteral("[未命名]"); // until the language provider is built in
-#endif
 }
 
 void AppModel::setWorksInfo(const QString& text) {
