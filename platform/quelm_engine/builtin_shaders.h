@@ -25,13 +25,20 @@ void main() { fragColor = texture(tex0, vUV); }
 
 // BT.709, limited range. The chroma pass samples the centre of each 2 x 2 block, so linear
 // filtering averages the four pixels.
+// The composed picture covers constants[0] = (x, y, width, height) of the output, in output
+// fractions; the rest is black. The chroma pass samples the centre of each 2 x 2 block, so
+// linear filtering averages the four pixels.
 inline constexpr const char* kLumaPixelShader = R"(#version 330 core
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0;
+uniform vec4 constants[4];
+vec3 picture() {
+    vec2 p = (vUV - constants[0].xy) / constants[0].zw;
+    return (p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) ? vec3(0.0) : texture(tex0, p).rgb;
+}
 void main() {
-    vec3 c = texture(tex0, vUV).rgb;
-    float y = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    float y = dot(picture(), vec3(0.2126, 0.7152, 0.0722));
     fragColor = vec4((16.0 + 219.0 * y) / 255.0, 0.0, 0.0, 1.0);
 }
 )";
@@ -40,8 +47,13 @@ inline constexpr const char* kChromaPixelShader = R"(#version 330 core
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0;
+uniform vec4 constants[4];
+vec3 picture() {
+    vec2 p = (vUV - constants[0].xy) / constants[0].zw;
+    return (p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) ? vec3(0.0) : texture(tex0, p).rgb;
+}
 void main() {
-    vec3 c = texture(tex0, vUV).rgb;
+    vec3 c = picture();
     float u = dot(c, vec3(-0.2126, -0.7152, 0.9278)) / 1.8556;
     float v = dot(c, vec3(0.7874, -0.7152, -0.0722)) / 1.5748;
     fragColor = vec4((128.0 + 224.0 * u) / 255.0, (128.0 + 224.0 * v) / 255.0, 0.0, 1.0);

@@ -69,7 +69,7 @@ void* makeTexture(const void* pixels, uint64_t available, uint32_t stride, int f
     const uint64_t needed = static_cast<uint64_t>(height) * stride;
     if (available < needed) return nullptr;
     if (needed > (uint64_t{1} << 32)) return nullptr; // beyond any texture GL would take
-    std::vector<uint8_t> packed(static_cast<size_t>(row * height));
+    std::vector<uint8_t> packed = device().takeBuffer(static_cast<size_t>(row * height));
     const auto* src = static_cast<const uint8_t*>(pixels);
     if (stride == row) {
         std::memcpy(packed.data(), src, packed.size());

@@ -31,6 +31,7 @@ constexpr size_t kPoolLimit = 48;
 
 Texture::~Texture() {
     if (_name) device().discardTexture(_name, width, height, _storageFormat);
+    if (_pixels.capacity()) device().giveBuffer(std::move(_pixels));
 }
 
 GLuint Texture::glName() {
@@ -54,7 +55,8 @@ GLuint Texture::glName() {
     }
     _storageFormat = f.internal;
     // The share group keeps the texture from now on; the CPU copy is no longer needed.
-    std::vector<uint8_t>().swap(_pixels);
+    device().giveBuffer(std::move(_pixels));
+    _pixels = {};
     return _name;
 }
 
@@ -224,7 +226,11 @@ void Device::leave() {
 void Device::addShader(const std::string& name, const char* vs, const char* ps) {
     std::lock_guard lock(_shaderMutex);
     auto& slot = _shaders[name];
-    if (slot && slot->program) _deadPrograms.push_back(slot->program);
+    if (slot) {
+        if (slot->program) _deadPrograms.push_back(slot->program);
+        slot->failed = true; // a pass still holding it draws nothing with it
+        _retired.push_back(std::move(slot));
+    }
     slot = std::make_unique<Shader>();
     slot->vertexSource = vs ? vs : "";
     slot->pixelSource = ps ? ps : "";
@@ -349,6 +355,29 @@ void Device::collectGarbage(uint64_t serial) {
             ++i;
         }
     }
+}
+
+std::vector<uint8_t> Device::takeBuffer(size_t bytes) {
+    {
+        std::lock_guard lock(_bufferMutex);
+        for (size_t i = 0; i < _buffers.size(); ++i) {
+            if (_buffers[i].size() == bytes) {
+                std::vector<uint8_t> b = std::move(_buffers[i]);
+                _buffers[i] = std::move(_buffers.back());
+                _buffers.pop_back();
+                return b;
+            }
+        }
+    }
+    return std::vector<uint8_t>(bytes);
+}
+
+void Device::giveBuffer(std::vector<uint8_t>&& buffer) {
+    constexpr size_t kKeep = 32;
+    if (buffer.empty()) return;
+    std::lock_guard lock(_bufferMutex);
+    if (_buffers.size() >= kKeep) _buffers.erase(_buffers.begin()); // the oldest size is the least likely
+    _buffers.push_back(std::move(buffer));
 }
 
 GLuint Device::emptyTexture() {

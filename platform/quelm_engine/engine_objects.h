@@ -311,6 +311,11 @@ public:
 
     GLuint emptyTexture(); // 1 x 1 transparent, for empty slots
 
+    // CPU copies of textures are recycled: video frames come at the same sizes again and again,
+    // and fresh large blocks cost page faults on every frame.
+    std::vector<uint8_t> takeBuffer(size_t bytes);
+    void giveBuffer(std::vector<uint8_t>&& buffer);
+
 private:
     std::mutex _lockMutex;
     std::condition_variable _lockCv;
@@ -318,6 +323,8 @@ private:
 
     std::mutex _shaderMutex;
     std::unordered_map<std::string, std::unique_ptr<Shader>> _shaders;
+    // Replaced entries stay alive: a pass may still hold a pointer to one. Registration is rare.
+    std::vector<std::unique_ptr<Shader>> _retired;
     std::vector<GLuint> _deadPrograms;
 
     struct PooledTexture {
@@ -330,6 +337,8 @@ private:
     std::vector<GLuint> _deadTextures;
     std::vector<std::pair<GLuint, uint64_t>> _deadFramebuffers;
     GLuint _empty = 0;
+    std::mutex _bufferMutex;
+    std::vector<std::vector<uint8_t>> _buffers;
 };
 
 Device& device();

@@ -141,13 +141,16 @@ void drawSceneAt(Scene& scene, uint32_t targetW, uint32_t targetH, float cx, flo
     glDisable(GL_SCISSOR_TEST);
 }
 
-void fullScreenPass(const char* shaderName, GLuint source) {
+// Draws the whole bound target with a built-in program reading `source` over `rect`.
+void fullScreenPass(const char* shaderName, GLuint source, const float rect[4]) {
     Shader* sh = device().program(shaderName);
     if (!sh) return;
     glDisable(GL_BLEND);
     glUseProgram(sh->program);
     const float m[9] = {2, 0, 0, 0, 2, 0, 0, 0, 1};
     glUniformMatrix3fv(sh->transform, 1, GL_FALSE, m);
+    float constants[16] = {rect[0], rect[1], rect[2], rect[3]};
+    glUniform4fv(sh->constants, 4, constants);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -208,21 +211,38 @@ void outputFrames(uint64_t pts) {
     for (auto& [o, fn] : t.outputs) {
         const uint32_t w = o->width, h = o->height;
         const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-        if (!o->picture.bind(w, h, GL_RGBA8)) continue;
-        clear(0, 0, 0, 1);
         Scene& scene = *o->scene;
+        // The scene fits the frame, letterboxed. It is composed at the frame's scale when that is
+        // smaller than the canvas and at the canvas size otherwise; the conversion passes scale
+        // it into the frame, so a larger frame costs no extra composition.
+        float fit = 0, rect[4] = {0, 0, 1, 1};
+        uint32_t pw = 1, ph = 1;
         if (scene.width && scene.height) {
-            const float s = std::min(static_cast<float>(w) / static_cast<float>(scene.width),
-                                     static_cast<float>(h) / static_cast<float>(scene.height));
-            drawSceneAt(scene, w, h, w / 2.0f, h / 2.0f, s, s);
+            fit = std::min(static_cast<float>(w) / static_cast<float>(scene.width),
+                           static_cast<float>(h) / static_cast<float>(scene.height));
+            const float compose = std::min(fit, 1.0f);
+            pw = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(scene.width * compose)));
+            ph = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(scene.height * compose)));
+            const float fw = scene.width * fit / static_cast<float>(w), fh = scene.height * fit / static_cast<float>(h);
+            rect[0] = (1 - fw) / 2, rect[1] = (1 - fh) / 2, rect[2] = fw, rect[3] = fh;
+        }
+        if (!o->picture.bind(pw, ph, GL_RGBA8)) continue;
+        clear(0, 0, 0, 1);
+        if (fit > 0) {
+            const float sx = static_cast<float>(pw) / static_cast<float>(scene.width);
+            const float sy = static_cast<float>(ph) / static_cast<float>(scene.height);
+            drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, sx, sy);
+        } else {
+            rect[2] = rect[3] = 0; // nothing to show: all black
+            rect[0] = rect[1] = 2;
         }
         const GLuint picture = o->picture.color->glName();
         if (!o->luma.bind(w, h, GL_R8)) continue;
-        fullScreenPass(kLumaShaderName, picture);
+        fullScreenPass(kLumaShaderName, picture, rect);
         o->y.resize(static_cast<size_t>(w) * h);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RED, GL_UNSIGNED_BYTE, o->y.data());
         if (!o->chroma.bind(cw, ch, GL_RG8)) continue;
-        fullScreenPass(kChromaShaderName, picture);
+        fullScreenPass(kChromaShaderName, picture, rect);
         o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
         glReadPixels(0, 0, static_cast<GLsizei>(cw), static_cast<GLsizei>(ch), GL_RG, GL_UNSIGNED_BYTE,
                      o->uv.data());
