@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "tressel/ui/widget/font/system_fonts.h"
 #include "tressel/ui/widget/parts/asset_image.h"
 #include "tressel/ui/widget/parts/control_style.h"
 #include "tressel/ui/widget/parts/image_button.h"
@@ -23,7 +22,7 @@ const QStringList& fontSizes() {
 void sortFontsByName(QList<FontData>& fonts) {
     // QString's operator< compares UTF-16 code units, not the locale's collation.
     std::stable_sort(fonts.begin(), fonts.end(),
-                     [](const FontData& a, const FontData& b) { return a.faceName < b.faceName; });
+                     [](const FontData& a, const FontData& b) { return a.name < b.name; });
 }
 
 SystemFontSelector::SystemFontSelector(QList<FontData>& fontFamilies, std::optional<QString> value, double width,
@@ -37,11 +36,11 @@ SystemFontSelector::SystemFontSelector(QList<FontData>& fontFamilies, std::optio
     options.borderColor = 0xFF999999;
     _menu = new CoustomDropDownMenu<FontData>(
         [this](const FontData& font) {
-            if (auto onSelected = _onSelected) onSelected(font.faceName);
+            if (auto onSelected = _onSelected) onSelected(font.name);
         },
         width, 28, std::nullopt, {}, 24, &SystemFontSelector::paintRow, options, this);
-    _menu->setSameItem([](const FontData& a, const FontData& b) { return a.faceName == b.faceName; });
-    _menu->setTextForm([](const FontData& font) { return font.faceName; });
+    _menu->setSameItem([](const FontData& a, const FontData& b) { return a.name == b.name; });
+    _menu->setTextForm([](const FontData& font) { return font.name; });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_menu);
@@ -69,7 +68,7 @@ void SystemFontSelector::setValue(std::optional<QString> value) {
 void SystemFontSelector::rebuild() {
     std::optional<FontData> selected;
     if (_value) {
-        auto it = std::find_if(_fonts.begin(), _fonts.end(), [&](const FontData& f) { return f.faceName == *_value; });
+        auto it = std::find_if(_fonts.begin(), _fonts.end(), [&](const FontData& f) { return f.name == *_value; });
         if (it != _fonts.end()) selected = *it;
     }
     const bool fallback = !selected && !_fonts.isEmpty();
@@ -77,18 +76,18 @@ void SystemFontSelector::rebuild() {
     _menu->setValue(selected);
     if (fallback) {
         // The owner's family is not installed: tell it what the selector shows.
-        if (auto onSelected = _onSelected) onSelected(selected->faceName);
+        if (auto onSelected = _onSelected) onSelected(selected->name);
     }
 }
 
 bool SystemFontSelector::nameInOwnFamily(const FontData& font) {
-    return font.charSet != kCharSetSymbol && font.faceName != QLatin1String("NumberOnly");
+    return font.charSet != kSymbolCharSet && font.name != QLatin1String("NumberOnly");
 }
 
 QString SystemFontSelector::sampleOf(const FontData& font) {
-    if (font.charSet == kCharSetSimplifiedChinese) return QStringLiteral(" 中文范例");
-    if (font.charSet == kCharSetTraditionalChinese) return QStringLiteral(" 中文範例");
-    if (font.charSet == kCharSetSymbol || font.faceName == QLatin1String("NumberOnly")) {
+    if (font.charSet == kGb2312CharSet) return QStringLiteral(" 中文范例");
+    if (font.charSet == kChineseBig5CharSet) return QStringLiteral(" 中文範例");
+    if (font.charSet == kSymbolCharSet || font.name == QLatin1String("NumberOnly")) {
         return QStringLiteral(" AaBbZz");
     }
     return {};
@@ -102,21 +101,21 @@ void SystemFontSelector::paintRow(QPainter& painter, const QRect& rect, const Fo
     drawImage(painter, iconRect, tintedPixmap(assetPixmap(QStringLiteral("assets/images/font_family.png")), ink));
 
     // Characters the family lacks fall back to the UI families (Microsoft YaHei first).
-    const QFont nameFont = style::uiFont(14, QFont::Medium, nameInOwnFamily(font) ? font.faceName : QString());
-    const QFont sampleFont = style::uiFont(14, QFont::Medium, font.faceName);
+    const QFont nameFont = style::uiFont(14, QFont::Medium, nameInOwnFamily(font) ? font.name : QString());
+    const QFont sampleFont = style::uiFont(14, QFont::Medium, font.name);
     QRect textRect(iconRect.right() + 1 + 4, rect.top(), 0, rect.height());
     textRect.setRight(rect.right() - 4);
 
     painter.setPen(ink);
     const QFontMetrics nameMetrics(nameFont);
-    const int nameWidth = nameMetrics.horizontalAdvance(font.faceName);
+    const int nameWidth = nameMetrics.horizontalAdvance(font.name);
     painter.setFont(nameFont);
     if (nameWidth > textRect.width()) {
-        const QString elided = nameMetrics.elidedText(font.faceName, Qt::ElideRight, textRect.width());
+        const QString elided = nameMetrics.elidedText(font.name, Qt::ElideRight, textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
         return;
     }
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, font.faceName);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, font.name);
     const QString sample = sampleOf(font);
     if (sample.isEmpty()) return;
     QRect sampleRect = textRect.adjusted(nameWidth, 0, 0, 0);

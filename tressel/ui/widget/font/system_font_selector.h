@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "tressel/ui/widget/font/font_data.h"
+#include "tressel/ui/view_model/app_model.h"
+#include "tressel/ui/view_model/font_data.h"
 #include "tressel/ui/widget/parts/coustom_drop_down_menu.h"
 
 namespace tressel {
@@ -23,7 +24,7 @@ const QStringList& fontSizes();
 void sortFontsByName(QList<FontData>& fonts);
 
 // Text form of a font entry in the closed dropdown: its name.
-inline QString toDropDownText(const FontData& font) { return font.faceName; }
+inline QString toDropDownText(const FontData& font) { return font.name; }
 
 class SystemFontSelector : public QWidget {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     // `fontFamilies` is the application model's list; it is sorted in place.
     SystemFontSelector(QList<FontData>& fontFamilies, std::optional<QString> value, double width, double menuHeight,
                        std::function<void(const QString&)> onSelected, QWidget* parent = nullptr);
+    // Lists the installed families of `model`.
+    SystemFontSelector(AppModel& model, std::optional<QString> value, double width, double menuHeight,
+                       std::function<void(const QString&)> onSelected, QWidget* parent = nullptr)
+        : SystemFontSelector(model.fontFamilies(), std::move(value), width, menuHeight, std::move(onSelected), parent) {}
 
     // Shows the owner's family; may report the fallback family (see the class note).
     void setValue(std::optional<QString> value);

@@ -8,6 +8,9 @@
 #include "tressel/ui/widget/parts/control_style.h"
 
 namespace tressel {
+namespace {
+constexpr int kFrame = 1;  // the grey frame around the rows
+}
 
 ChoiceList::ChoiceList(int count, double itemHeight, RowPainter paintRow, std::function<void(int)> onChosen,
                        QColor ground, QWidget* parent)
@@ -17,7 +20,7 @@ ChoiceList::ChoiceList(int count, double itemHeight, RowPainter paintRow, std::f
       _paintRow(std::move(paintRow)),
       _onChosen(std::move(onChosen)),
       _ground(ground) {
-    setFrameShape(QFrame::Box);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     auto pal = palette();
     pal.setColor(QPalette::WindowText, style::kGrey);  // the frame colour of QFrame::Box
@@ -30,7 +33,7 @@ ChoiceList::ChoiceList(int count, double itemHeight, RowPainter paintRow, std::f
     updateScrollRange();
 }
 
-double ChoiceList::contentHeight() const { return _count * _itemHeight + 2 * frameWidth(); }
+double ChoiceList::contentHeight() const { return _count * _itemHeight + 2 * kFrame; }
 
 int ChoiceList::scrollOffset() const { return verticalScrollBar()->value(); }
 int ChoiceList::maxScrollOffset() const { return verticalScrollBar()->maximum(); }
@@ -65,7 +68,7 @@ void ChoiceList::setHovered(int index) {
 
 void ChoiceList::updateScrollRange() {
     const int total = int(std::ceil(_count * _itemHeight));
-    const int page = std::max(0, height() - 2 * frameWidth());
+    const int page = std::max(0, height() - 2 * kFrame);
     verticalScrollBar()->setPageStep(std::max(1, page));
     verticalScrollBar()->setRange(0, std::max(0, total - page));
 }
