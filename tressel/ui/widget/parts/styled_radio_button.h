@@ -39,6 +39,7 @@ public:
         _groupValue = std::move(groupValue);
         update();
     }
+    void setOnChanged(std::function<void(const T&)> onChanged) { _onChanged = std::move(onChanged); }
     bool isChosen() const { return _value == _groupValue; }
     QString imagePath() const { return radioImagePath(isChosen(), isEnabled(), isHovered()); }
 
