@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control_test_support.h"
+#include "tressel/ui/widget/dialog/dialog_stack.h"
 #include "tressel/ui/widget/parts/custom_combo_box.h"
 #include "tressel/ui/widget/parts/coustom_drop_down_menu.h"
 
@@ -84,8 +85,10 @@ TEST_F(ListFixture, TappingBesideTheListClosesItWithoutAChoice) {
     // The overlay is what a press anywhere in the window hits, the control itself included.
     EXPECT_EQ(window->childAt(QPoint(550, 450)), entry);
     EXPECT_EQ(window->childAt(d->geometry().center()), entry);
+    EXPECT_TRUE(DialogStack::popupOpen(d));
     tap(entry, QPoint(550, 450));
     EXPECT_FALSE(d->isListOpen());
+    EXPECT_FALSE(DialogStack::popupOpen(d));
     EXPECT_TRUE(chosen.empty());
     settle();
     EXPECT_EQ(anyOverlays(window.get()), 0);

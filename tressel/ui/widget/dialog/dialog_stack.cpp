@@ -3,6 +3,8 @@
 #include <QCoro/QCoroSignal>
 #include <memory>
 
+#include "tressel/ui/widget/parts/overlay_entry.h"
+
 namespace tressel {
 namespace {
 
@@ -64,6 +66,13 @@ QList<QDialog*> DialogStack::dialogs() const {
 QDialog* DialogStack::top() const {
     const auto open = dialogs();
     return open.isEmpty() ? nullptr : open.last();
+}
+
+bool DialogStack::popupOpen(QWidget* widget) {
+    QWidget* window = mainWindowOf(widget);
+    if (!window) return false;
+    if (!of(window).isEmpty()) return true;
+    return !OverlayEntry::entriesOf(window).isEmpty();
 }
 
 void DialogStack::push(QDialog* dialog) {

@@ -32,6 +32,10 @@ public:
 
     void push(QDialog* dialog);
 
+    // True while a dialog or an open list (an overlay entry) is over the main window of
+    // `widget`: the root view then leaves the keyboard focus where it is.
+    static bool popupOpen(QWidget* widget);
+
 signals:
     void changed();
 
