@@ -1,5 +1,6 @@
 // The play-position update: all frame loads of a pass run together, positions set meanwhile
 // collapse into one more pass for the newest, and a failing load never stalls the preview.
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,10 +61,9 @@ TEST_F(PreviewPass, FailingFrameUpdateEndsThePass) {
 }
 
 TEST_F(PreviewPass, StopNotifiesTheProjectWhenIdle) {
-    int notified = 0;
-    QObject::connect(project.get(), &EditProject::changed, [&notified] { ++notified; });
+    QSignalSpy notified(project.get(), &EditProject::changed);
     QCoro::waitFor(project->previewController().stop());
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notified.count(), 1);
     EXPECT_FALSE(project->previewController().isStarting());
 }
 

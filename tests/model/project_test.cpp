@@ -1,4 +1,5 @@
 // The project's lookups, selection, folding and canvas.
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "model_support.h"
@@ -80,14 +81,13 @@ TEST_F(ProjectLookups, SlicesAreFoundByTrackItemAndSelection) {
 }
 
 TEST_F(ProjectLookups, ResetSceneRebindsEveryTrack) {
-    int notified = 0;
-    QObject::connect(project.get(), &EditProject::changed, [&notified] { ++notified; });
+    QSignalSpy notified(project.get(), &EditProject::changed);
     const auto old = project->gsScene();
     project->resetScene(1920, 1080);
     EXPECT_NE(project->gsScene(), old);
     EXPECT_EQ(project->gsScene()->size(), QSizeF(1920, 1080));
     for (const auto& t : project->tracks()) EXPECT_EQ(t->gsScene, project->gsScene());
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notified.count(), 1);
     auto slice = imageSlice(0, 100);
     track(EditTrackType::image)->addEditSlice(slice);
     EXPECT_TRUE(inScene(*project, *slice));
@@ -95,14 +95,12 @@ TEST_F(ProjectLookups, ResetSceneRebindsEveryTrack) {
 }
 
 TEST_F(ProjectLookups, PlayPositionNotifiesTimelineAndProject) {
-    int timeline = 0;
-    int listeners = 0;
-    QObject::connect(&project->timelineNotifier, &TrackUpdateNotifier::changed, [&timeline] { ++timeline; });
-    QObject::connect(project.get(), &EditProject::changed, [&listeners] { ++listeners; });
+    QSignalSpy timeline(&project->timelineNotifier, &TrackUpdateNotifier::changed);
+    QSignalSpy listeners(project.get(), &EditProject::changed);
     project->setPreviewPts(0); // its own value: a refresh
     project->setPreviewPts(40);
-    EXPECT_EQ(timeline, 2);
-    EXPECT_EQ(listeners, 2);
+    EXPECT_EQ(timeline.count(), 2);
+    EXPECT_EQ(listeners.count(), 2);
 }
 
 } // namespace
