@@ -40,6 +40,17 @@ void releaseAs(void* address) {
 
 template <class F>
 void withItem(void* address, F&& f) {
+    if (Item* item = as<Item>(address)) item->change(f);
+}
+
+// Flags that never change what the item draws: no new version, so filters keep their output.
+template <class F>
+void setItemFlag(void* address, F&& f) {
+    if (Item* item = as<Item>(address)) item->with(f);
+}
+
+template <class F>
+void readItemState(void* address, F&& f) {
     if (Item* item = as<Item>(address)) item->with(f);
 }
 
@@ -206,7 +217,7 @@ void gsItemSetPos(void* item, float x, float y) {
 }
 void gsItemGetPos(void* item, float* x, float* y) {
     float vx = 0, vy = 0;
-    withItem(item, [&](ItemState& s) { vx = s.x, vy = s.y; });
+    readItemState(item, [&](ItemState& s) { vx = s.x, vy = s.y; });
     writePair(x, y, vx, vy);
 }
 void gsItemSetSize(void* item, float width, float height) {
@@ -214,7 +225,7 @@ void gsItemSetSize(void* item, float width, float height) {
 }
 void gsItemGetSize(void* item, float* width, float* height) {
     float w = 0, h = 0;
-    withItem(item, [&](ItemState& s) { w = s.width, h = s.height; });
+    readItemState(item, [&](ItemState& s) { w = s.width, h = s.height; });
     writePair(width, height, w, h);
 }
 void gsItemSetRotation(void* item, float radians) {
@@ -238,7 +249,7 @@ void gsItemSetTexture(void* item, void** textures) {
         for (size_t k = 0; k < 4; ++k) next[k] = Ref<Texture>::share(as<Texture>(textures[k]));
     }
     // The old textures are released after the item's lock, by `next` going out of scope.
-    i->with([&](ItemState& s) { std::swap(s.textures, next); });
+    i->change([&](ItemState& s) { std::swap(s.textures, next); });
 }
 
 void gsItemSetShader(void* item, const char* name) {
@@ -252,12 +263,12 @@ void gsItemSetConstantBuffer(void* item, void* buffer) {
 }
 
 void gsItemSetCropSize(void* item, float width, float height) {
-    withItem(item, [&](ItemState& s) { s.cropWidth = width, s.cropHeight = height; });
+    setItemFlag(item, [&](ItemState& s) { s.cropWidth = width, s.cropHeight = height; });
 }
 
 #define QUELM_ITEM_FLAG(setter, getter, field)                                         \
     void setter(void* item, bool value) {                                              \
-        withItem(item, [&](ItemState& s) { s.field = value; });                        \
+        setItemFlag(item, [&](ItemState& s) { s.field = value; });                     \
     }                                                                                  \
     bool getter(void* item) {                                                          \
         return readItem(item, false, [](ItemState& s) { return s.field; });            \
@@ -271,13 +282,13 @@ QUELM_ITEM_FLAG(gsItemSetSelectable, gsItemIsSelectable, selectable)
 #undef QUELM_ITEM_FLAG
 
 void gsItemSetHovered(void* item, bool value) {
-    withItem(item, [&](ItemState& s) { s.hovered = value; });
+    setItemFlag(item, [&](ItemState& s) { s.hovered = value; });
 }
 void gsItemEnableDraw(void* item) {
-    withItem(item, [](ItemState& s) { s.drawEnabled = true; });
+    setItemFlag(item, [](ItemState& s) { s.drawEnabled = true; });
 }
 void gsItemDisableDraw(void* item) {
-    withItem(item, [](ItemState& s) { s.drawEnabled = false; });
+    setItemFlag(item, [](ItemState& s) { s.drawEnabled = false; });
 }
 
 // --- Views -------------------------------------------------------------------------------------

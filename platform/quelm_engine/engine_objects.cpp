@@ -77,10 +77,16 @@ GLuint Texture::ensureStorage(GLenum internalFormat) {
 
 // --- ConstantBuffer ----------------------------------------------------------------------------
 
+uint64_t nextVersion() {
+    static std::atomic<uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 void ConstantBuffer::update(const void* data, uint32_t count) {
     if (!data) return;
     std::lock_guard lock(_mutex);
     std::memcpy(_bytes.data(), data, std::min<size_t>(count, _bytes.size()));
+    _version.store(nextVersion(), std::memory_order_release);
 }
 
 void ConstantBuffer::read(float out[16]) {

@@ -11,6 +11,7 @@
 #include "ref_counted.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +36,10 @@ enum class Kind : uint32_t {
     mixer,
     tempo,
 };
+
+// Versions of mutable objects come from one counter, so a version never repeats, not even for
+// a new object at the address of a released one.
+uint64_t nextVersion();
 
 class Object : public RefCounted {
 public:
@@ -82,12 +87,14 @@ public:
     static constexpr Kind kKind = Kind::constantBuffer;
     explicit ConstantBuffer(uint32_t size) : Object(kKind), _bytes(size, 0) {}
     void update(const void* data, uint32_t count);
+    uint64_t version() const { return _version.load(std::memory_order_acquire); }
     // Copies the first 64 bytes (zero-padded) as the shader's vec4[4].
     void read(float out[16]);
 
 private:
     std::mutex _mutex;
     std::vector<uint8_t> _bytes;
+    std::atomic<uint64_t> _version{nextVersion()};
 };
 
 struct ItemState {
@@ -106,6 +113,7 @@ struct ItemState {
     std::array<Ref<Texture>, 4> textures;
     std::string shader;
     Ref<ConstantBuffer> constants;
+    uint64_t version = nextVersion(); // changes with every change of the item
 };
 
 class Item final : public Object {
@@ -115,10 +123,18 @@ public:
         _state.width = w;
         _state.height = h;
     }
+    // Reads the state under the item's lock.
     template <class F>
     auto with(F&& f) {
         std::lock_guard lock(_mutex);
         return f(_state);
+    }
+    // Changes the state under the item's lock and gives it a new version.
+    template <class F>
+    void change(F&& f) {
+        std::lock_guard lock(_mutex);
+        f(_state);
+        _state.version = nextVersion();
     }
 
 private:
@@ -233,8 +249,10 @@ public:
     }
     Ref<Texture> output() { return target.color; }
 
-    // Render thread only.
+    // Render thread only. What the output shows, so an unchanged item is not drawn again.
     RenderTarget target;
+    const Item* shownItem = nullptr;
+    uint64_t shownItemVersion = 0, shownConstantsVersion = 0;
 
 private:
     std::mutex _mutex;

@@ -18,6 +18,7 @@ struct Draw {
     std::array<Ref<Texture>, 4> textures;
     std::string shader;
     Ref<ConstantBuffer> constantBuffer;
+    uint64_t version;
 };
 
 struct ThreadState {
@@ -43,6 +44,7 @@ void capture(Item& item, Draw& d) {
         d.textures = s.textures;
         d.shader = s.shader;
         d.constantBuffer = s.constants;
+        d.version = s.version;
     });
 }
 
@@ -182,16 +184,25 @@ void handleFilters() {
             if (f->tryRetain()) t.filters.push_back(Ref<Filter>::adopt(f));
     }
     for (auto& f : t.filters) {
-        if (!f->target.bind(f->width, f->height, GL_RGBA8)) continue;
-        clear(0, 0, 0, 0);
         Ref<Item> item = f->item();
-        if (!item) continue;
-        // The filter shows its item whatever the item's own visibility and scene drawing.
         Draw& d = t.draws.empty() ? t.draws.emplace_back() : t.draws[0];
-        capture(*item, d);
-        glDisable(GL_BLEND); // keep straight alpha in the output
-        Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
-        drawOne(d, p);
+        if (item) capture(*item, d);
+        const uint64_t constantsVersion = item && d.constantBuffer ? d.constantBuffer->version() : 0;
+        // An unchanged item (same state, same constants) is already in the output.
+        const bool unchanged = f->target.fbo && f->shownItem == item.get() &&
+                               (!item || (f->shownItemVersion == d.version && f->shownConstantsVersion == constantsVersion));
+        if (!unchanged && f->target.bind(f->width, f->height, GL_RGBA8)) {
+            clear(0, 0, 0, 0);
+            if (item) {
+                // The filter shows its item whatever the item's own visibility and scene drawing.
+                glDisable(GL_BLEND); // keep straight alpha in the output
+                Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
+                drawOne(d, p);
+            }
+            f->shownItem = item.get();
+            f->shownItemVersion = item ? d.version : 0;
+            f->shownConstantsVersion = constantsVersion;
+        }
         d.textures = {};
         d.constantBuffer = nullptr;
     }

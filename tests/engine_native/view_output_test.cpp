@@ -2,6 +2,7 @@
 // output and the release of objects in any order.
 #include "engine_fixture.h"
 
+#include <array>
 #include <cmath>
 
 using namespace engine_test;
@@ -243,6 +244,39 @@ TEST_F(Engine, DetachedFilterStopsRenderingItsItem) {
     EXPECT_TRUE(near(rig.at(0).at(5, 5), kRed, 1));
     gsFilterAttach(rig.leftFilter);
     EXPECT_TRUE(near(rig.at(0).at(5, 5), kGreen, 1));
+}
+
+TEST_F(Engine, FilterFollowsEveryChangeOfItsItem) {
+    TransitionRig rig("over_cross");
+    void* cb = createGsConstantBuffer(64);
+    const auto neutral = std::array<float, 14>{2, 2, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    gsConstantBufferUpdate(cb, neutral.data(), 56);
+    gsItemSetConstantBuffer(rig.left, cb);
+    gsItemSetShader(rig.left, "rgba_crop");
+    const uint32_t cx = kTW / 2, cy = kTH / 2;
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kRed, 1));
+    // Flags do not change what the filter shows.
+    gsItemSetSelected(rig.left, true);
+    gsItemEnableDraw(rig.left);
+    gsItemDisableDraw(rig.left);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kRed, 1));
+    void* green = solidTexture(kGreen);
+    setTextures(rig.left, green);
+    destroyGsTexture(green);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kGreen, 1));
+    auto faded = neutral;
+    faded[6] = 1.0f; // fully transparent
+    gsConstantBufferUpdate(cb, faded.data(), 56);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlack, 1));
+    gsConstantBufferUpdate(cb, neutral.data(), 56);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kGreen, 1));
+    gsItemSetPos(rig.left, static_cast<float>(kTW), 0); // moved off the filter's canvas
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlack, 1));
+    gsFilterSetGsItem(rig.leftFilter, rig.right);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlue, 1));
+    gsFilterSetGsItem(rig.leftFilter, nullptr);
+    EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlack, 1));
+    destroyGsConstantBuffer(cb);
 }
 
 // --- Raw output ---------------------------------------------------------------------------------
