@@ -127,6 +127,15 @@ TEST(MessageDialog, MessageExactlyFiftyNarrowerThanTheBoxWraps) {
     EXPECT_DOUBLE_EQ(MessageDialogView::measureMessage(text + "\nshort"), width);
 }
 
+TEST(MessageDialog, TextsThatLookLikeMarkupAreShownAsTheyAre) {
+    auto window = shownWindow();
+    const QString text = QStringLiteral("<b>missing</b> <img src=\"/etc/x.png\"> C:/a<1>.mp4");
+    MessageDialogView view(QSizeF(340, 150), "<i>Hint</i>", text, {"OK"}, Qt::AlignRight, window.get());
+    EXPECT_EQ(view.messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.messageLabel()->text(), text);
+    EXPECT_EQ(view.titleBar()->titleLabel()->textFormat(), Qt::PlainText);
+}
+
 TEST(MessageDialog, ButtonsAreAtLeastEightyByThirtyAndAtTheEnd) {
     auto window = shownWindow();
     MessageDialogView view(QSizeF(340, 150), "Hint", "x", {"OK", "Cancel"}, Qt::AlignRight, window.get());

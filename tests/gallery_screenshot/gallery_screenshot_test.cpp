@@ -47,6 +47,10 @@ TEST(GalleryScreenshot, ControlsAndDialogAreDrawnWithChineseText) {
     env.insert("DISPLAY", QString::fromLocal8Bit(display));
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    // In the sanitizer build, leave the system libraries' own leaks out of the exit code.
+    QString lsan = env.value("LSAN_OPTIONS");
+    if (!lsan.isEmpty()) lsan += ':';
+    env.insert("LSAN_OPTIONS", lsan + "suppressions=" TRESSEL_SOURCE_DIR "/tests/gallery_screenshot/lsan.supp");
     gallery.setProcessEnvironment(env);
     gallery.setProcessChannelMode(QProcess::MergedChannels);
     gallery.start(QStringLiteral(TRESSEL_RUNTIME_DIR "/gallery"), {"--lang", "zh", "--screenshot", shot});

@@ -62,6 +62,7 @@ DialogTitleBar::DialogTitleBar(const QString& title, int height, int leftGap, in
     row->addWidget(icon);
     row->addSpacing(iconGap);
     _title = new QLabel(title, this);
+    _title->setTextFormat(Qt::PlainText);
     _title->setFont(style::uiFont(12));
     QPalette pal = _title->palette();
     pal.setColor(QPalette::WindowText, Qt::black);

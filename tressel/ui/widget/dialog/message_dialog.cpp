@@ -65,6 +65,8 @@ MessageDialogView::MessageDialogView(QSizeF size, const QString& title, const QS
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
     _message = new QLabel(text, messageArea);
+    // Messages carry file names and paths: never let Qt take them for markup.
+    _message->setTextFormat(Qt::PlainText);
     _message->setFont(style::uiFont(12));
     QPalette pal = _message->palette();
     pal.setColor(QPalette::WindowText, Qt::black);

@@ -64,6 +64,7 @@ NoncancelableProgressDialog::NoncancelableProgressDialog(const QString& title, c
     content->setContentsMargins(20, 0, 20, 0);
     content->setSpacing(0);
     auto* text = new QLabel(message, body);
+    text->setTextFormat(Qt::PlainText);
     text->setFont(style::uiFont(12));
     QPalette pal = text->palette();
     pal.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));

@@ -15,6 +15,7 @@ ScrollTextWidget::ScrollTextWidget(const QString& text, const QFont& font, const
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setAutoFillBackground(false);
+    _label->setTextFormat(Qt::PlainText);  // paths and names, never markup
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _label->setWordWrap(false);
     _label->setAutoFillBackground(false);
