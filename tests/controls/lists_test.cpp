@@ -77,6 +77,30 @@ TEST_F(ListFixture, ComboOpensTwoPixelsBelowWithItsWidthAndAllRows) {
     EXPECT_EQ(liveOverlays(window.get()), 0);
 }
 
+TEST_F(ListFixture, ComboFaceIsHighlightedWhileHoveredOrOpen) {
+    std::optional<bool> lastHighlight;
+    auto* c = new CustomComboBox<QString>([&](QPainter&, const QRect&, bool highlighted) { lastHighlight = highlighted; },
+                                          names(3), 24, paintNothing, [](const QString&) {}, window.get());
+    c->setGeometry(40, 30, 150, 26);
+    c->show();
+    auto face = [&] {
+        lastHighlight.reset();
+        c->grab();
+        return lastHighlight;
+    };
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(c, &leave);
+    EXPECT_EQ(face(), false);
+    QEnterEvent enter(QPointF(5, 5), c->mapToGlobal(QPointF(5, 5)), c->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(c, &enter);
+    EXPECT_EQ(face(), true);
+    QApplication::sendEvent(c, &leave);
+    c->openList();
+    EXPECT_EQ(face(), true) << "an open list keeps the face highlighted";
+    c->closeList();
+    EXPECT_EQ(face(), false);
+}
+
 TEST_F(ListFixture, TappingBesideTheListClosesItWithoutAChoice) {
     auto* d = dropdown(5, "item 1");
     tap(d);
