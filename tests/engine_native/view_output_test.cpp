@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 using namespace engine_test;
 
@@ -408,6 +409,59 @@ TEST_F(Engine, ObjectsMayBeReleasedInAnyOrder) {
         EXPECT_EQ(capture.frames, framesBefore);
         EXPECT_EQ(gNv12.frames, nv12Before);
     }
+}
+
+TEST_F(Engine, RenderThreadsTakeTurnsOnSharedObjects) {
+    // The preview thread draws, ends, and a later thread (an export, the next preview thread)
+    // draws the same scene, view and filter with its own context.
+    void* scene = createGsScene(32, 32);
+    void* redTex = solidTexture(kRed);
+    void* red = item(32, 32, redTex);
+    destroyGsTexture(redTex);
+    gsSceneAddItem(scene, red);
+    void* filter = createGsFilter(32, 32);
+    gsFilterSetGsItem(filter, red);
+    gsFilterAttach(filter);
+    void* out = gsFilterGetOutputTexture(filter);
+    // The filter's picture, halved, in the right half: the item shows in its left half.
+    void* mirror = item(16, 16, out, "rgba", 8, 0);
+    destroyGsTexture(out);
+    gsItemSetZValue(mirror, 1);
+    gsSceneAddItem(scene, mirror);
+    gsItemSetPos(red, -16, 0);
+    Capture capture;
+    void* view = createGsView(32, 32, reinterpret_cast<void*>(&Capture::setTexture), &capture);
+    gsViewSetPreviewPadding(view, 0);
+    gsViewSetScene(view, scene);
+    gsViewAttach(view);
+    auto renderOnNewThread = [&](Rgba colour) {
+        std::thread worker([&] {
+            gsDeviceInitThreadContext();
+            void* t = solidTexture(colour);
+            setTextures(red, t);
+            destroyGsTexture(t);
+            gsDeviceEnter();
+            gsDeviceHandleFilter();
+            gsDeviceDrawDisplay();
+            gsDeviceLeave();
+            gsDeviceUninitThreadContext();
+        });
+        worker.join();
+    };
+    for (Rgba colour : {kRed, kGreen, kBlue}) {
+        const int before = capture.frames;
+        renderOnNewThread(colour);
+        ASSERT_EQ(capture.frames, before + 1);
+        EXPECT_TRUE(near(capture.last.at(4, 16), colour));  // the item
+        EXPECT_TRUE(near(capture.last.at(20, 16), colour)); // its copy through the filter
+        EXPECT_TRUE(near(capture.last.at(28, 16), kBlack)); // the empty half of the copy
+    }
+    gsViewDetach(view);
+    destroyGsView(view);
+    destroyGsFilter(filter);
+    destroyGsItem(mirror);
+    destroyGsItem(red);
+    destroyGsScene(scene);
 }
 
 TEST_F(Engine, AddressZeroIsIgnoredEverywhere) {
