@@ -60,7 +60,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLumaShaderName = "quelm.nv12.luma";
-inline constexpr const char* kChromaShaderName = "quelm.nv12.chroma";
+inline constexpr const char* kLumaShaderName = "quelm.luma";
+inline constexpr const char* kChromaShaderName = "quelm.chroma";
 
 } // namespace quelm

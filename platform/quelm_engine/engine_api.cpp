@@ -73,7 +73,8 @@ uint32_t bytesPerPixel(int format) { return format == QUELM_FORMAT_R8 ? 1 : 4; }
 
 void* makeTexture(const void* pixels, uint64_t available, uint32_t stride, int format, uint32_t width,
                   uint32_t height) {
-    if (!pixels || width == 0 || height == 0) return nullptr;
+    constexpr uint32_t kMaxSide = 16384; // the largest texture GL implementations take
+    if (!pixels || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     if (format != QUELM_FORMAT_RGBA8 && format != QUELM_FORMAT_R8) return nullptr;
     const uint64_t row = static_cast<uint64_t>(width) * bytesPerPixel(format);
     if (stride < row) return nullptr;

@@ -332,6 +332,8 @@ TEST_F(Compositor, TexturesAreRefusedWithoutEnoughBytes) {
     EXPECT_EQ(createGsTexture(nullptr, 16, 0, 4, 4), nullptr);
     EXPECT_EQ(createGsTexture(px.data(), 15, 0, 4, 4), nullptr);
     EXPECT_EQ(createGsTexture(px.data(), 16, 7, 4, 4), nullptr); // unknown format
+    const std::vector<uint8_t> wide(20000 * 4, 255);
+    EXPECT_EQ(createGsTextureFromBuffer(wide.data(), wide.size(), 20000 * 4, 0, 20000, 1), nullptr); // too wide for GL
 }
 
 TEST_F(Compositor, PropertiesChangeFromAnotherThreadWhileDrawing) {
