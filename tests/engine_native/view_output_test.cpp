@@ -271,6 +271,10 @@ TEST_F(Engine, FilterFollowsEveryChangeOfItsItem) {
     EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlack, 1));
     gsConstantBufferUpdate(cb, neutral.data(), 56);
     EXPECT_TRUE(near(rig.at(0).at(cx, cy), kGreen, 1));
+    gsItemSetPos(rig.left, 0, -static_cast<float>(kTH) / 2); // the upper half only, the right way up
+    const Picture up = rig.at(0);
+    EXPECT_TRUE(near(up.at(cx, 2), kGreen, 1));
+    EXPECT_TRUE(near(up.at(cx, kTH - 3), kBlack, 1));
     gsItemSetPos(rig.left, static_cast<float>(kTW), 0); // moved off the filter's canvas
     EXPECT_TRUE(near(rig.at(0).at(cx, cy), kBlack, 1));
     gsFilterSetGsItem(rig.leftFilter, rig.right);
@@ -334,7 +338,7 @@ TEST_F(Engine, RawOutputDeliversBt709LimitedNv12OfTheScene) {
 TEST_F(Engine, RawOutputLetterboxesTheScene) {
     void* scene = createGsScene(100, 100);
     void* whiteTex = solidTexture({255, 255, 255, 255});
-    void* white = item(100, 100, whiteTex);
+    void* white = item(100, 50, whiteTex, "rgba", 0, -25); // the upper half of the canvas
     destroyGsTexture(whiteTex);
     gsSceneAddItem(scene, white);
     void* raw = createGsOutputRaw(scene, 200, 100);
@@ -343,9 +347,10 @@ TEST_F(Engine, RawOutputLetterboxesTheScene) {
     gsDeviceOutputFrame(1, 1);
     ASSERT_EQ(gNv12.frames, 1);
     auto luma = [](int x, int y) { return gNv12.y[static_cast<size_t>(y * gNv12.yStride + x)]; };
-    EXPECT_NEAR(luma(10, 50), 16, 1);  // bar
-    EXPECT_NEAR(luma(100, 50), 235, 1); // picture
-    EXPECT_NEAR(luma(190, 50), 16, 1);  // bar
+    EXPECT_NEAR(luma(10, 20), 16, 1);   // bar
+    EXPECT_NEAR(luma(100, 20), 235, 1); // picture, upper half
+    EXPECT_NEAR(luma(100, 80), 16, 1);  // lower half of the canvas: black
+    EXPECT_NEAR(luma(190, 20), 16, 1);  // bar
     gsOutputRawStop(raw);
     destroyGsOutputRaw(raw);
     destroyGsItem(white);
