@@ -6,6 +6,7 @@
 #include "quelm/gs_device.h"
 #include "tressel/controller/project_preview_controller.h"
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/project_time.h"
 #include "tressel/undo/change_stack.h"
 
@@ -36,6 +37,7 @@ void EditProject::resetScene(int width, int height) {
     _gsScene = std::make_shared<quelm::GsScene>(
         quelm::GsScene::create(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0))));
     for (const auto& track : tracks()) track->gsScene = _gsScene;
+    if (width > 80) EditTextSlice::maxWidth = width;
     emit changed();
 }
 

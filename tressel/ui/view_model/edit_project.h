@@ -23,6 +23,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "quelm/gs_scene.h"
@@ -117,6 +118,33 @@ public:
     bool isPreviewRunning() const { return _previewRunning; }
 
     ProjectPreviewController& previewController() const { return *_previewController; }
+
+    // --- editing operations (records only, except where a note says "now") ----------------
+    // The split of the current slice at the play position; empty without a current slice.
+    ChangeList splitCurrentSlice();
+    // Splits `slice` at `time` (start < time < end): the slice keeps the left part, a selected
+    // copy becomes the right part *now*, and the transition at the slice's end moves to it.
+    ChangeList _splitSlice(const EditTrackPtr& track, const EditSlicePtr& slice, std::int64_t time);
+    // A copy of `slice` starting at `start` (set now), to be added to `track`.
+    ChangePtr copySlice(const EditTrackPtr& track, const EditSlicePtr& slice, std::int64_t start);
+    // The removal of a slice with the transitions at its edges; nothing when it is on no track
+    // of its type (or, for a transition, not in the project).
+    std::optional<ChangeList> removeSlice(const EditSlicePtr& slice);
+    // The removal of the transitions at the end and at the start of a video or image slice.
+    ChangeList removeTransitionBySrcSlice(const EditSlicePtr& slice);
+    // The removal of every slice and transition; the main tracks stay.
+    ChangeList clear();
+    // The removal of every track that is not a main track.
+    ChangeList clearTrack();
+    ChangePtr addTrack(EditTrackType type);
+    ChangePtr removeTrack(const EditTrackPtr& track);
+    // Now: records every transition's gap and left part, when a drag of slices begins.
+    void recordTransitionTime();
+    // When the drag ends: the removal of transitions whose neighbours now overlap or moved apart.
+    ChangeList removeChangedTransition();
+    // Refits the transitions at the edges of a video or image slice to its present start and
+    // length, *now* and as records.
+    ChangeList updateTransitionSlicePts(const EditSlicePtr& slice);
 
     // --- layer order --------------------------------------------------------------------
     // One layer down (moveToNext) or up (moveToPrevious) among the items the slice overlaps on

@@ -1,0 +1,172 @@
+#include "tressel/ui/view_model/edit_gif_slice.h"
+
+#include <QImageReader>
+
+#include "quelm/gs_texture.h"
+#include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_image_slice.h"
+#include "tressel/ui/view_model/edit_transition_slice.h"
+
+namespace tressel {
+
+namespace {
+
+// A transition is on screen from its start to its end plus the gap between its neighbours.
+bool transitionActive(const EditTransitionSlice* transition, std::int64_t t) {
+    if (!transition) return false;
+    return transition->start() <= t && t < transition->start() + transition->duration() + transition->dTime();
+}
+
+} // namespace
+
+std::shared_ptr<EditGifSlice> EditGifSlice::create(std::int64_t duration, std::int64_t height, std::int64_t width,
+                                                   QString name, QString path, std::int64_t start,
+                                                   std::int64_t animationDuration, std::int64_t offset) {
+    auto slice = std::make_shared<EditGifSlice>(Token{}, duration, height, width, std::move(name), std::move(path),
+                                                start, animationDuration, offset);
+    _startFirstFrame(slice);
+    return slice;
+}
+
+EditGifSlice::EditGifSlice(Token, std::int64_t duration, std::int64_t height, std::int64_t width, QString name,
+                           QString path, std::int64_t start, std::int64_t animationDuration, std::int64_t offset)
+    : EditGraphicsSlice(start, duration),
+      _path(std::move(path)),
+      _name(std::move(name)),
+      _offset(std::max<std::int64_t>(0, offset)),
+      _animationDuration(animationDuration),
+      _width(width),
+      _height(height) {
+    initConstantBuffer();
+    _resetGsItem();
+}
+
+EditGifSlice::~EditGifSlice() = default;
+
+void EditGifSlice::_startFirstFrame(const std::shared_ptr<EditGifSlice>& slice) {
+    detach([slice] { return slice->readFrame(0); }, "sticker frame");
+}
+
+void EditGifSlice::_resetGsItem() {
+    auto item = quelm::GsItem::create(double(_width), double(_height));
+    item.setVisible(false);
+    item.setShader(QStringLiteral("rgba"));
+    setGsItem(std::move(item));
+    _bindConstantBuffer();
+}
+
+void EditGifSlice::_setSize(std::int64_t width, std::int64_t height) {
+    _width = width;
+    _height = height;
+}
+
+std::shared_ptr<EditSlice> EditGifSlice::copy() const {
+    auto copy = create(duration(), _height, _width, _name, _path, start(), _animationDuration, _offset);
+    copy->_frames = _frames;
+    copy->_copyGeometryFrom(*this);
+    copy->_copyAdjustmentsFrom(*this);
+    return copy;
+}
+
+std::int64_t EditGifSlice::loopTime(std::int64_t t, std::int64_t loop) {
+    if (t < 0 || loop <= 0) return 0;
+    if (t > loop) return t % loop;
+    return t;
+}
+
+int EditGifSlice::frameIndexAt(const QList<GifStickerFrame>& frames, std::int64_t time) {
+    if (frames.isEmpty()) return -1;
+    std::int64_t end = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        end += frames[i].durationMs;
+        if (end > time) return i;
+    }
+    return static_cast<int>(frames.size()) - 1;
+}
+
+QList<GifStickerFrame> EditGifSlice::decodeGifFile(const QString& path) {
+    QImageReader reader(path, "gif");
+    reader.setDecideFormatFromContent(false);
+    QList<GifStickerFrame> frames;
+    while (reader.canRead()) {
+        QImage image = reader.read();
+        if (image.isNull()) break;
+        frames.append(GifStickerFrame{image.convertToFormat(QImage::Format_RGBA8888),
+                                      std::max(0, reader.nextImageDelay())});
+    }
+    return frames;
+}
+
+QCoro::Task<> EditGifSlice::open() {
+    auto self = shared_from_this();
+    auto frames = std::make_shared<const QList<GifStickerFrame>>(decodeGifFile(_path));
+    std::int64_t length = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    for (const auto& frame : *frames) {
+        length += frame.durationMs;
+        width = frame.image.width();
+        height = frame.image.height();
+    }
+    _frames = std::move(frames);
+    _animationDuration = length;
+    _setSize(width, height);
+    co_return;
+}
+
+QCoro::Task<> EditGifSlice::readFrame(std::int64_t t) {
+    auto self = shared_from_this();
+    if (!_frames) _frames = std::make_shared<const QList<GifStickerFrame>>(decodeGifFile(_path));
+    const GifStickerFrames frames = _frames;
+    const int index = frameIndexAt(*frames, loopTime(t, _animationDuration));
+    if (index < 0 || index == _shownFrame) co_return;
+    auto texture = textureFromImage((*frames)[index].image);
+    if (!texture) co_return;
+    if (_gsItem) {
+        _gsItem->setTexture(texture);
+        _gsItem->setShader(QStringLiteral("rgba_crop"));
+    }
+    if (const auto& preview = cropPreviewItem()) {
+        preview->setTexture(texture);
+        preview->setShader(QStringLiteral("rgba_crop"));
+    }
+    texture->destroy();
+    _shownFrame = index;
+}
+
+bool EditGifSlice::_showsAt(std::int64_t t) const {
+    return contains(t) || transitionActive(leftTransition().get(), t) || transitionActive(rightTransition().get(), t);
+}
+
+QCoro::Task<> EditGifSlice::updateFrame(std::int64_t t) {
+    auto self = shared_from_this();
+    if (!_gsItem) co_return;
+    if (_showsAt(t)) {
+        co_await readFrame(t - start() + _offset);
+    } else {
+        co_await closeVideoDecoder();
+        _clearTextures();
+    }
+}
+
+void EditGifSlice::updateGraphicsVisible(std::int64_t t) {
+    EditSlice::updateGraphicsVisible(t);
+    _applyTransitionRule();
+}
+
+QCoro::Task<> EditGifSlice::closeVideoDecoder() { co_return; }
+
+QCoro::Task<> EditGifSlice::closeDecoder() {
+    auto self = shared_from_this();
+    co_await closeVideoDecoder();
+    _clearTextures();
+}
+
+void EditGifSlice::closeDecoderAsync() { _clearTextures(); }
+
+void EditGifSlice::_clearTextures() {
+    if (_gsItem) _gsItem->setTexture(nullptr);
+    _shownFrame = -1;
+}
+
+} // namespace tressel
