@@ -21,6 +21,7 @@ const QString kAutoSave = QStringLiteral("AutoSave");
 const QString kDirHistory = QStringLiteral("DirHistory");
 const QString kAlignment = QStringLiteral("Alignment");
 const QString kAudio = QStringLiteral("Audio");
+const QString kService = QStringLiteral("Service");
 
 QString text(const IniSection* section, const QString& key) {
     return section ? section->value(key) : QString();
@@ -79,6 +80,10 @@ AppConfig::AppConfig(const IniDocument& config, const QString& path, QObject* pa
     inputDevice = text(audio, QStringLiteral("InputDevice"));
     waveform = flag(audio, QStringLiteral("Waveform"));
     whisperModels = text(audio, QStringLiteral("whisperModels"));
+    const IniSection* service = config.section(kService);
+    serviceUrl = text(service, QStringLiteral("url"));
+    serviceAesKey = text(service, QStringLiteral("aesKey"));
+    serviceSignSalt = text(service, QStringLiteral("signSalt"));
 }
 
 AppConfig::~AppConfig() = default;
@@ -145,6 +150,11 @@ QString AppConfig::toIniText() const {
     lines << iniHeaderLine(kAudio) << iniKeyLine(QStringLiteral("InputDevice"), safeValue(inputDevice))
           << iniKeyLine(QStringLiteral("Waveform"), flagText(waveform))
           << iniKeyLine(QStringLiteral("whisperModels"), safeValue(whisperModels));
+    if (!serviceUrl.isEmpty() || !serviceAesKey.isEmpty() || !serviceSignSalt.isEmpty()) {
+        lines << iniHeaderLine(kService) << iniKeyLine(QStringLiteral("url"), safeValue(serviceUrl))
+              << iniKeyLine(QStringLiteral("aesKey"), safeValue(serviceAesKey))
+              << iniKeyLine(QStringLiteral("signSalt"), safeValue(serviceSignSalt));
+    }
     QString text;
     for (const QString& line : lines) text += line + QLatin1Char('\n');
     return text;

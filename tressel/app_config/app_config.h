@@ -64,6 +64,11 @@ public:
     QString inputDevice;
     bool waveform = false;
     QString whisperModels; // kept as read; nothing else uses it
+    // Section "Service" ("url", "aesKey", "signSalt"): where the version check goes and the
+    // secrets shared with that service. Kept as read and written back only when set.
+    QString serviceUrl;
+    QString serviceAesKey;
+    QString serviceSignSalt;
 
 signals:
     void changed();
