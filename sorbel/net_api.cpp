@@ -20,8 +20,12 @@ QCoro::Task<std::optional<NetAnswer>> NetApi::versionCheck(Sorbel& client) {
         co_return std::nullopt;
     }
     FieldMap fields = co_await NetUtils::baseMapParams(client);
-    co_return co_await NetMgr::doPostEnc(_reqUrl(client, QStringLiteral("/versionCheck")), std::move(fields),
-                                         QString(), client);
+    // Arguments held in locals: GCC 12 mishandles non-trivial temporaries inside co_await.
+    const QString url = _reqUrl(client, QStringLiteral("/versionCheck"));
+    const QString token;
+    QCoro::Task<NetAnswer> posting = NetMgr::doPostEnc(url, std::move(fields), token, client);
+    NetAnswer answer = co_await std::move(posting);
+    co_return answer;
 }
 
 } // namespace sorbel

@@ -147,7 +147,12 @@ QCoro::Task<std::optional<NetAnswer>> Sorbel::versionCheck() {
 }
 
 QCoro::Task<> doVersionCheck(std::function<QCoro::Task<std::optional<qint64>>()> getChannelId, Sorbel& client) {
-    const std::optional<qint64> channel = getChannelId ? co_await getChannelId() : std::optional<qint64>();
+    std::optional<qint64> channel;
+    if (getChannelId) {
+        // Held in a local: GCC 12 mishandles non-trivial temporaries inside co_await.
+        QCoro::Task<std::optional<qint64>> asking = getChannelId();
+        channel = co_await std::move(asking);
+    }
     client.doConfig(channel.value_or(0));
     [](Sorbel& client) -> QCoro::Task<> {
         try {

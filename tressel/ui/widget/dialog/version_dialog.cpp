@@ -1,0 +1,120 @@
+#include "tressel/ui/widget/dialog/version_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "tressel/generated/l10n.h"
+#include "tressel/ui/widget/dialog/dialog_stack.h"
+#include "tressel/ui/widget/parts/control_style.h"
+
+namespace tressel {
+namespace {
+
+class VersionButton : public QPushButton {
+public:
+    VersionButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
+        setFont(style::uiFont(12));
+        setMinimumSize(90, 35);
+        setAttribute(Qt::WA_Hover);
+        setAutoDefault(false);
+    }
+    QSize sizeHint() const override {
+        return {std::max(90, fontMetrics().horizontalAdvance(text()) + 24), 35};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor face = Qt::white;
+        if (isDown()) {
+            face = QColor(0xF0, 0xF0, 0xF0);
+        } else if (underMouse()) {
+            face = QColor(0xDD, 0xDD, 0xDD);
+        }
+        painter.fillRect(rect(), face);
+        painter.setPen(QColor(0xDD, 0xDD, 0xDD));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(style::kDarkText);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// Half-transparent black over the whole window, under the dialog.
+class Veil : public QWidget {
+public:
+    explicit Veil(QWidget* window) : QWidget(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 128)); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+} // namespace
+
+VersionUpdateDialog::VersionUpdateDialog(QString version, AboutServices services, QWidget* parent)
+    : FramedDialog(QSize(360, 150), parent), _version(std::move(version)), _services(std::move(services)) {
+    setObjectName(QStringLiteral("versionUpdateDialog"));
+    const S& s = S::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    auto* title = new DialogTitleBar(s.version_current(_version), 30, 10, 5, true, this);
+    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
+    column->addWidget(title);
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
+    column->addWidget(divider);
+    column->addStretch(1);
+    auto* message = new QLabel(s.version_updated(_version), this);
+    message->setObjectName(QStringLiteral("versionMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setFont(style::uiFont(13));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    column->addWidget(message);
+    column->addStretch(1);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(13);
+    row->addStretch(1);
+    _confirm = _buildButton(s.confirm(), [this] {
+        if (_services.openUrl) _services.openUrl(_services.links.productPage);
+        done(1);
+    });
+    _cancel = _buildButton(s.cancel(), [this] { done(0); });
+    row->addWidget(_confirm);
+    row->addWidget(_cancel);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addSpacing(14);
+
+    if (QWidget* window = DialogStack::mainWindowOf(parent)) {
+        _veil = new Veil(window);
+        _veil->show();
+        _veil->raise();
+        connect(this, &QDialog::finished, _veil, &QWidget::hide);
+    }
+}
+
+VersionUpdateDialog::~VersionUpdateDialog() {
+    if (_veil) _veil->deleteLater();
+}
+
+QPushButton* VersionUpdateDialog::_buildButton(const QString& label, std::function<void()> action) {
+    auto* button = new VersionButton(label, this);
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    return button;
+}
+
+} // namespace tressel
