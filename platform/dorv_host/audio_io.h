@@ -1,0 +1,131 @@
+#pragma once
+// Audio output, microphone recording and the device list of the host, on Qt Multimedia.
+//
+// All Qt Multimedia objects live on one host thread with its own event loop (AudioThread); the
+// host's calls reach them through queued calls and never wait on a device: a device that fails
+// makes the call answer false or fail, and the counters that the editor polls are plain atomics.
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QFile>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+
+#include "platform/dorv_host/dorv_host.h"
+
+class QAudioSink;
+class QAudioSource;
+class QIODevice;
+class QMediaDevices;
+
+namespace dorv {
+
+// The 44.1 kHz stereo signed 16-bit format of every sound the editor plays and records.
+QAudioFormat editorAudioFormat();
+
+// The thread that owns the Qt Multimedia objects.
+class AudioThread {
+public:
+    AudioThread();
+    ~AudioThread();
+    // The object whose thread runs queued calls.
+    QObject* context() const { return _context; }
+    // Runs fn on the audio thread (later, unless already on it).
+    void post(std::function<void()> fn) const;
+
+private:
+    QThread _thread;
+    QObject* _context = nullptr;
+};
+
+// The PCM player: queued buffers are pushed into a QAudioSink as it has room.
+class PcmPlayer : public QObject {
+public:
+    PcmPlayer();
+    ~PcmPlayer() override;
+
+    // Any thread: queues a copy of the PCM bytes.
+    void enqueue(const QByteArray& pcm);
+    // Audio thread: opens the default output; false when no device could be opened.
+    bool start();
+    void stop();
+    // Any thread.
+    int64_t playedFrames() const { return _played.load(); }
+    int64_t queuedFrames() const { return std::max<int64_t>(0, _written.load() - _played.load()); }
+    bool failed() const { return _failed.load(); }
+
+private:
+    void pump();
+
+    QAudioSink* _sink = nullptr;
+    QIODevice* _io = nullptr;
+    QTimer _timer;
+    QMutex _mutex;
+    QByteArray _queue;
+    std::atomic<int64_t> _written{0};
+    std::atomic<int64_t> _played{0};
+    std::atomic<bool> _failed{false};
+};
+
+// The recorder: 44.1 kHz stereo s16 into a WAV file whose header is brought up to date every
+// second, so that the file stays readable whatever happens to the program.
+class WavRecorder : public QObject {
+public:
+    // `onLost` runs (on the audio thread) when the device goes away or fails while recording.
+    explicit WavRecorder(std::function<void()> onLost);
+    ~WavRecorder() override;
+
+    // Audio thread. False when the device is unknown or cannot be opened; HostError when the
+    // file cannot be written.
+    bool start(const QString& device, const QString& path);
+    void stop();
+    int64_t recordedMs() const { return _bytes.load() * 1000 / (44100 * 4); }
+    // Any thread: whether start() has succeeded (the recording may have ended since).
+    bool started() const { return _started.load(); }
+
+private:
+    void readAvailable();
+    void patchHeader();
+    void lose();
+
+    QAudioSource* _source = nullptr;
+    QIODevice* _io = nullptr;
+    QMediaDevices* _devices = nullptr;
+    QByteArray _deviceId;
+    QFile _file;
+    QTimer _headerTimer;
+    std::function<void()> _onLost;
+    std::atomic<int64_t> _bytes{0};
+    bool _recording = false;
+    std::atomic<bool> _started{false};
+};
+
+// Watches the audio devices and reports them, with the default-device changes.
+class DeviceWatcher : public QObject {
+public:
+    struct Callbacks {
+        std::function<void(QList<DeviceEntry>)> listChanged;
+        std::function<void(QString)> defaultInputChanged;
+        std::function<void()> defaultOutputChanged;
+    };
+    explicit DeviceWatcher(Callbacks callbacks);
+    // Audio thread: reports the current list and then every change.
+    void start();
+
+private:
+    void report();
+    void checkDefaults();
+
+    Callbacks _callbacks;
+    QMediaDevices* _devices = nullptr;
+    QByteArray _defaultIn, _defaultOut;
+};
+
+// Builds the 44-byte header of a PCM WAV file for `dataBytes` bytes of samples.
+QByteArray wavHeader(int64_t dataBytes, int rate = 44100, int channels = 2, int bits = 16);
+
+} // namespace dorv

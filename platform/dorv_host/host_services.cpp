@@ -1,0 +1,362 @@
+#include "platform/dorv_host/host_services.h"
+
+#include <QPromise>
+#include <QtConcurrent>
+#include <mutex>
+
+#include "platform/dorv_host/file_manager.h"
+#include "tressel/runtime/ui_call.h"
+
+namespace dorv {
+
+namespace {
+
+template <typename T>
+struct AudioDeleter {
+    void operator()(T* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+HostServices::HostServices() {
+    _pool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    _pool.setObjectName(QStringLiteral("host workers"));
+}
+
+HostServices::~HostServices() {
+    _pool.waitForDone();
+    _writers.takeAll(); // an unfinished output still gets its trailer
+}
+
+template <typename Fn>
+auto HostServices::run(Fn fn) -> QFuture<decltype(fn())> {
+    return QtConcurrent::run(&_pool, [fn = std::move(fn)]() mutable {
+        try {
+            return fn();
+        } catch (const HostError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw HostError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            throw HostError(QStringLiteral("host call failed"));
+        }
+    });
+}
+
+template <typename T, typename Fn>
+QFuture<T> HostServices::onAudio(Fn fn) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    _audio.post([promise, fn = std::move(fn)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>) fn();
+            else promise->addResult(fn());
+        } catch (const HostError& e) {
+            promise->setException(e);
+        } catch (const std::exception& e) {
+            promise->setException(HostError(QString::fromUtf8(e.what())));
+        } catch (...) {
+            promise->setException(HostError(QStringLiteral("audio call failed")));
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+void HostServices::setNoticeHandler(NoticeHandler* handler) { _handlerSlot->store(handler); }
+
+// ---------------------------------------------------------------- small calls
+
+std::optional<int64_t> HostServices::getChannelId() {
+#ifdef TRESSEL_CHANNEL_ID
+    return int64_t(TRESSEL_CHANNEL_ID);
+#else
+    return std::nullopt; // this build belongs to no distribution channel
+#endif
+}
+
+void HostServices::writeLog(const LogRequest& request) { _log.write(request.level, request.content); }
+
+void HostServices::showFileInExplorer(const QString& path) { showInFileManager(path); }
+
+// ---------------------------------------------------------------- probe and decoders
+
+QFuture<std::optional<MediaInfoAnswer>> HostServices::parseMediaInfo(const QString& path) {
+    return run([this, path]() -> std::optional<MediaInfoAnswer> {
+        auto source = probeMedia(path);
+        if (!source) return std::nullopt;
+        auto shared = std::make_shared<MediaSource>(std::move(*source));
+        shared->info.handle = _media.add(shared);
+        return shared->info;
+    });
+}
+
+QFuture<std::optional<ThumbnailAnswer>> HostServices::readThumbnail(const QString& path) {
+    return run([path] { return readThumbnailOf(path, kThumbnailWidth, kThumbnailHeight); });
+}
+
+QFuture<int64_t> HostServices::createAudioDecoder(int64_t media) {
+    return run([this, media] {
+        auto source = _media.get(media);
+        auto decoder = std::make_shared<Decoder>();
+        decoder->audio = std::make_unique<AudioSampleReader>(*source);
+        return _decoders.add(decoder);
+    });
+}
+
+QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSamplesRequest& request) {
+    return run([this, request]() -> std::optional<QByteArray> {
+        auto decoder = _decoders.get(request.handle);
+        std::lock_guard lock(decoder->mutex);
+        if (!decoder->audio) throw HostError(QStringLiteral("not an audio decoder"));
+        if (request.duration < 0 || request.duration > 3600 * 1000)
+            throw HostError(QStringLiteral("bad duration %1").arg(request.duration));
+        return decoder->audio->read(request.pts, request.duration);
+    });
+}
+
+QFuture<void> HostServices::destroyDecoder(int64_t handle) {
+    auto decoder = _decoders.take(handle);
+    if (!decoder) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no decoder with handle %1").arg(handle)));
+    // Closing a frame-threaded decoder joins its threads: not on the caller's thread.
+    return run([decoder = std::move(decoder)]() mutable {
+        std::lock_guard lock(decoder->mutex);
+        decoder->video.reset();
+        decoder->audio.reset();
+    });
+}
+
+QFuture<int64_t> HostServices::createVideoDecoder(int64_t media) {
+    return run([this, media] {
+        auto source = _media.get(media);
+        auto decoder = std::make_shared<Decoder>();
+        decoder->video = std::make_unique<VideoFrameReader>(*source, _decoderThreads.load());
+        return _decoders.add(decoder);
+    });
+}
+
+QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFrameRequest& request) {
+    return run([this, request] {
+        auto decoder = _decoders.get(request.handle);
+        std::lock_guard lock(decoder->mutex);
+        if (!decoder->video) throw HostError(QStringLiteral("not a video decoder"));
+        return decoder->video->read(request.pts, request.format);
+    });
+}
+
+int HostServices::videoDecoderSeekCount(int64_t handle) const {
+    auto decoder = _decoders.get(handle);
+    std::lock_guard lock(decoder->mutex);
+    return decoder->video ? decoder->video->seekCount() : 0;
+}
+
+int HostServices::audioDecoderSeekCount(int64_t handle) const {
+    auto decoder = _decoders.get(handle);
+    std::lock_guard lock(decoder->mutex);
+    return decoder->audio ? decoder->audio->seekCount() : 0;
+}
+
+QFuture<int64_t> HostServices::createLottieDecoder(const QString& path) {
+    return run([this, path] { return _lotties.add(std::make_shared<LottieRenderer>(path)); });
+}
+
+QFuture<std::optional<FrameAnswer>> HostServices::readLottieFrame(const LottieFrameRequest& request) {
+    return run([this, request] { return _lotties.get(request.handle)->frameAt(request.pos); });
+}
+
+std::optional<LottieSizeAnswer> HostServices::readLottieSize(int64_t decoder) {
+    return _lotties.get(decoder)->size();
+}
+
+std::optional<int64_t> HostServices::readLottieDuration(int64_t decoder) {
+    return _lotties.get(decoder)->durationMs();
+}
+
+void HostServices::destroyLottieDecoder(int64_t decoder) {
+    if (!_lotties.take(decoder)) throw HostError(QStringLiteral("no Lottie decoder with handle %1").arg(decoder));
+}
+
+// ---------------------------------------------------------------- encoders and writer
+
+QFuture<int64_t> HostServices::createAudioEncoder(const AudioEncoderParams& params) {
+    return run([this, params] { return _audioEncoders.add(std::make_shared<AudioStreamEncoder>(params)); });
+}
+
+std::optional<QByteArray> HostServices::audioEncoderGetExtraData(int64_t encoder) {
+    return _audioEncoders.get(encoder)->extradata();
+}
+
+QFuture<int64_t> HostServices::audioEncoderSendS16Samples(const S16SamplesRequest& request) {
+    return run([this, request] { return _audioEncoders.get(request.handle)->send(request.data, request.pts); });
+}
+
+QFuture<void> HostServices::audioEncoderSetWriter(const SetWriterRequest& request) {
+    return run([this, request] { _audioEncoders.get(request.handle)->linkTo(_writers.get(request.writer)); });
+}
+
+QFuture<void> HostServices::audioEncoderFlush(int64_t encoder) {
+    return run([this, encoder] { _audioEncoders.get(encoder)->flush(); });
+}
+
+QFuture<void> HostServices::destroyAudioEncoder(int64_t encoder) {
+    auto object = _audioEncoders.take(encoder);
+    if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no audio encoder with handle %1").arg(encoder)));
+    return run([object = std::move(object)]() mutable { object.reset(); });
+}
+
+QFuture<int64_t> HostServices::createVideoEncoder(const VideoEncoderParams& params) {
+    return run([this, params] { return _videoEncoders.add(std::make_shared<VideoStreamEncoder>(params)); });
+}
+
+std::optional<QByteArray> HostServices::videoEncoderGetSps(int64_t encoder) { return _videoEncoders.get(encoder)->sps(); }
+
+std::optional<QByteArray> HostServices::videoEncoderGetPps(int64_t encoder) { return _videoEncoders.get(encoder)->pps(); }
+
+QFuture<int64_t> HostServices::videoEncoderSendNV12Frame(const NV12FrameRequest& request) {
+    // The planes belong to the caller and may go as soon as this call returns.
+    auto copy = std::make_shared<NV12Copy>(copyNV12(request));
+    return run([this, copy] { return _videoEncoders.get(copy->request.handle)->send(copy->request); });
+}
+
+QFuture<void> HostServices::videoEncoderSetWriter(const SetWriterRequest& request) {
+    return run([this, request] { _videoEncoders.get(request.handle)->linkTo(_writers.get(request.writer)); });
+}
+
+QFuture<void> HostServices::videoEncoderFlush(int64_t encoder) {
+    return run([this, encoder] { _videoEncoders.get(encoder)->flush(); });
+}
+
+QFuture<void> HostServices::destroyVideoEncoder(int64_t encoder) {
+    auto object = _videoEncoders.take(encoder);
+    if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no video encoder with handle %1").arg(encoder)));
+    return run([object = std::move(object)]() mutable { object.reset(); });
+}
+
+QFuture<int64_t> HostServices::createMediaWriter(const MediaWriterParams& params) {
+    return run([this, params] { return _writers.add(std::make_shared<MediaMuxer>(params)); });
+}
+
+QFuture<void> HostServices::destroyMediaWriter(int64_t writer) {
+    auto object = _writers.take(writer);
+    if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no media writer with handle %1").arg(writer)));
+    return run([object = std::move(object)]() mutable { object->finish(); });
+}
+
+// ---------------------------------------------------------------- player
+
+int64_t HostServices::createAudioPlayer() {
+    auto* player = new PcmPlayer;
+    player->moveToThread(_audio.context()->thread());
+    return _players.add(std::shared_ptr<PcmPlayer>(player, AudioDeleter<PcmPlayer>()));
+}
+
+QFuture<bool> HostServices::audioPlayerStart(int64_t handle) {
+    auto player = _players.get(handle);
+    return onAudio<bool>([player] { return player->start(); });
+}
+
+void HostServices::audioPlayerWriteBuffer(const PlayerBufferRequest& request) {
+    _players.get(request.handle)->enqueue(request.buffer);
+}
+
+int64_t HostServices::audioPlayerGetProgress(int64_t handle) {
+    auto player = _players.get(handle);
+    if (player->failed()) throw HostError(QStringLiteral("the audio output failed"));
+    return player->playedFrames();
+}
+
+int64_t HostServices::audioPlayerGetBufferSamples(int64_t handle) {
+    auto player = _players.get(handle);
+    if (player->failed()) throw HostError(QStringLiteral("the audio output failed"));
+    return player->queuedFrames();
+}
+
+QFuture<void> HostServices::audioPlayerStop(int64_t handle) {
+    auto player = _players.get(handle);
+    return onAudio<void>([player] { player->stop(); });
+}
+
+void HostServices::destroyAudioPlayer(int64_t handle) {
+    if (!_players.take(handle)) throw HostError(QStringLiteral("no audio player with handle %1").arg(handle));
+}
+
+// ---------------------------------------------------------------- recorder
+
+int64_t HostServices::createAudioRecorder() {
+    auto handle = std::make_shared<std::atomic<int64_t>>(0);
+    std::weak_ptr<std::atomic<NoticeHandler*>> slot = _handlerSlot;
+    auto* recorder = new WavRecorder([handle, slot] {
+        const int64_t h = handle->load();
+        tressel::postToUi([slot, h] {
+            if (auto s = slot.lock())
+                if (NoticeHandler* n = s->load()) n->onRecordStopped(h);
+        });
+    });
+    recorder->moveToThread(_audio.context()->thread());
+    const int64_t h = _recorders.add(std::shared_ptr<WavRecorder>(recorder, AudioDeleter<WavRecorder>()));
+    handle->store(h);
+    return h;
+}
+
+QFuture<bool> HostServices::audioRecorderStart(const RecorderStartRequest& request) {
+    auto recorder = _recorders.get(request.handle);
+    return onAudio<bool>([recorder, request] { return recorder->start(request.device, request.path); });
+}
+
+std::optional<int64_t> HostServices::audioRecorderGetProgress(int64_t handle) {
+    auto recorder = _recorders.get(handle);
+    if (!recorder->started()) return std::nullopt;
+    return recorder->recordedMs();
+}
+
+QFuture<void> HostServices::audioRecorderStop(int64_t handle) {
+    auto recorder = _recorders.get(handle);
+    return onAudio<void>([recorder] { recorder->stop(); });
+}
+
+void HostServices::destroyAudioRecorder(int64_t handle) {
+    if (!_recorders.take(handle)) throw HostError(QStringLiteral("no audio recorder with handle %1").arg(handle));
+}
+
+// ---------------------------------------------------------------- devices
+
+void HostServices::startAudioDeviceEnumerator() {
+    std::weak_ptr<std::atomic<NoticeHandler*>> slot = _handlerSlot;
+    auto deliver = [slot](std::function<void(NoticeHandler*)> fn) {
+        tressel::postToUi([slot, fn = std::move(fn)] {
+            if (auto s = slot.lock())
+                if (NoticeHandler* n = s->load()) fn(n);
+        });
+    };
+    if (!_deviceWatcher) {
+        DeviceWatcher::Callbacks callbacks;
+        callbacks.listChanged = [deliver](QList<DeviceEntry> all) {
+            deliver([all](NoticeHandler* n) { n->onDeviceListChanged(all); });
+        };
+        callbacks.defaultInputChanged = [deliver](QString id) {
+            deliver([id](NoticeHandler* n) { n->onDefaultInputDeviceChanged(id); });
+        };
+        callbacks.defaultOutputChanged = [deliver] {
+            deliver([](NoticeHandler* n) { n->onDefaultOutputDeviceChanged(); });
+        };
+        auto* watcher = new DeviceWatcher(std::move(callbacks));
+        watcher->moveToThread(_audio.context()->thread());
+        _deviceWatcher = std::shared_ptr<DeviceWatcher>(watcher, AudioDeleter<DeviceWatcher>());
+    }
+    auto watcher = _deviceWatcher;
+    _audio.post([watcher] { watcher->start(); });
+}
+
+// ---------------------------------------------------------------- factories
+
+std::shared_ptr<DorvHost> createHost() { return std::make_shared<HostServices>(); }
+
+std::shared_ptr<DorvHost> processHost() {
+    // Made once and never destroyed: handle objects of every thread may still talk to it while
+    // the process goes down.
+    static std::shared_ptr<DorvHost>* host = new std::shared_ptr<DorvHost>(createHost());
+    return *host;
+}
+
+} // namespace dorv

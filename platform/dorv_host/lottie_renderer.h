@@ -1,0 +1,33 @@
+#pragma once
+// LottieRenderer: the host's Lottie decoder (rlottie), one animation file.
+// Frames come out as 32-bit BGRA (premultiplied) at the animation's own size. Thread-safe.
+#include <memory>
+#include <mutex>
+
+#include "platform/dorv_host/dorv_host.h"
+
+namespace rlottie {
+class Animation;
+}
+
+namespace dorv {
+
+class LottieRenderer {
+public:
+    // Throws HostError when the file is missing or is no Lottie animation.
+    explicit LottieRenderer(const QString& path);
+    ~LottieRenderer();
+
+    LottieSizeAnswer size() const { return {_width, _height}; }
+    int64_t durationMs() const;
+    // The frame at `pos` (0 to below 1; clamped); nothing for an empty animation.
+    std::optional<FrameAnswer> frameAt(double pos);
+
+private:
+    std::unique_ptr<rlottie::Animation> _animation;
+    std::mutex _mutex;
+    int _width = 0;
+    int _height = 0;
+};
+
+} // namespace dorv

@@ -1,0 +1,173 @@
+#include "platform/dorv_host/video_frame_reader.h"
+
+namespace dorv {
+
+VideoFrameReader::VideoFrameReader(const MediaSource& source, int threads) {
+    if (source.videoStream < 0) throw HostError(QStringLiteral("the file has no video: %1").arg(source.path));
+    _input = av::openInput(source.path);
+    _index = source.videoStream;
+    if (_index >= int(_input->nb_streams)) throw HostError(QStringLiteral("the file changed: %1").arg(source.path));
+    _stream = _input->streams[_index];
+    for (unsigned i = 0; i < _input->nb_streams; ++i)
+        if (int(i) != _index) _input->streams[i]->discard = AVDISCARD_ALL;
+    _codec = av::openDecoder(_input.get(), _index, threads);
+    _origin = _stream->start_time != AV_NOPTS_VALUE ? _stream->start_time : 0;
+    AVRational rate = _stream->avg_frame_rate.num > 0 ? _stream->avg_frame_rate : _stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    _frameDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), _stream->time_base));
+    _packet = av::newPacket();
+}
+
+int64_t VideoFrameReader::limitFor(int64_t ms) const {
+    // First time in stream units that belongs to millisecond ms + 1.
+    return _origin + av_rescale_q_rnd(std::max<int64_t>(ms, 0) + 1, AVRational{1, 1000}, _stream->time_base,
+                                      static_cast<AVRounding>(AV_ROUND_UP | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t VideoFrameReader::framePts(const AVFrame* frame) const {
+    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    return pts != AV_NOPTS_VALUE ? pts : _origin;
+}
+
+bool VideoFrameReader::keyFrameBetween(int64_t from, int64_t limit) const {
+    const int entries = avformat_index_get_entries_count(_stream);
+    if (entries <= 0) {
+        // Without an index only a long jump is worth a seek.
+        return av_rescale_q(limit - from, _stream->time_base, AVRational{1, 1}) > 10;
+    }
+    const int i = av_index_search_timestamp(_stream, limit - 1, AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return false;
+    const AVIndexEntry* entry = avformat_index_get_entry(_stream, i);
+    // Index times are decode times; a few frames of reordering make no difference here.
+    return entry && entry->timestamp > from + 2 * _frameDuration;
+}
+
+void VideoFrameReader::seekTo(int64_t ts) {
+    ++_seeks;
+    if (av_seek_frame(_input.get(), _index, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+        // Some files only seek by the container's own clock or from the beginning.
+        if (avformat_seek_file(_input.get(), _index, INT64_MIN, ts, ts, 0) < 0)
+            av_seek_frame(_input.get(), _index, _origin, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    }
+    avcodec_flush_buffers(_codec.get());
+    _current.reset();
+    _ahead.reset();
+    _cached.reset();
+    _drained = false;
+    _flushing = false;
+    _fresh = true;
+}
+
+av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
+    if (_drained) return nullptr;
+    auto frame = av::newFrame();
+    for (;;) {
+        const int got = avcodec_receive_frame(_codec.get(), frame.get());
+        if (got == 0) {
+            _fresh = false;
+            return frame;
+        }
+        if (got == AVERROR_EOF || _flushing) {
+            _drained = true;
+            return nullptr;
+        }
+        if (got != AVERROR(EAGAIN)) {
+            _drained = true;
+            return nullptr;
+        }
+        // Feed the next packet of our stream.
+        for (;;) {
+            const int read = av_read_frame(_input.get(), _packet.get());
+            if (read < 0) {
+                // End of file, or a truncated or damaged file: hand out what the decoder holds.
+                avcodec_send_packet(_codec.get(), nullptr);
+                _flushing = true;
+                break;
+            }
+            if (_packet->stream_index != _index) {
+                av_packet_unref(_packet.get());
+                continue;
+            }
+            // Pictures well before the target that nothing refers to need not be decoded.
+            const bool early = _packet->pts != AV_NOPTS_VALUE && _packet->pts + 15 * _frameDuration < limit;
+            _codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const int sent = avcodec_send_packet(_codec.get(), _packet.get());
+            av_packet_unref(_packet.get());
+            if (sent == 0 || sent == AVERROR_INVALIDDATA) break;
+            if (sent == AVERROR(EAGAIN)) break; // should not happen after EAGAIN on receive
+            _drained = true;
+            return nullptr;
+        }
+    }
+}
+
+const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
+    const int64_t limit = limitFor(ms);
+    if (_current && framePts(_current.get()) < limit && ((_ahead && framePts(_ahead.get()) >= limit) ||
+                                                          (!_ahead && _drained)))
+        return _current.get();
+
+    const AVFrame* latest = _ahead ? _ahead.get() : _current.get();
+    bool seek = false;
+    if (latest) {
+        if (_current && framePts(_current.get()) >= limit) seek = true; // going back
+        else if (!_current && framePts(latest) >= limit) seek = true;
+        else seek = keyFrameBetween(framePts(latest), limit);
+    } else if (!_fresh || _drained) {
+        seek = true;
+    } else if (limit > _origin + 2 * _frameDuration) {
+        seek = keyFrameBetween(_origin, limit);
+    }
+    if (seek) seekTo(limit - 1);
+
+    for (int attempt = 0;; ++attempt) {
+        for (;;) {
+            if (_ahead) {
+                if (framePts(_ahead.get()) < limit) {
+                    _current = std::move(_ahead);
+                } else {
+                    break;
+                }
+            }
+            auto next = decodeNext(limit);
+            if (!next) break;
+            if (framePts(next.get()) < limit) _current = std::move(next);
+            else _ahead = std::move(next);
+        }
+        // A seek that landed after the target: go further back, then from the beginning.
+        if (!_current && _ahead && seek && attempt < 2 && framePts(_ahead.get()) > _origin) {
+            const int64_t back = av_rescale_q(attempt == 0 ? 3 : 30, AVRational{1, 1}, _stream->time_base);
+            seekTo(std::max(_origin, limit - back));
+            continue;
+        }
+        break;
+    }
+    if (!_current && _ahead) return _ahead.get(); // before the first frame: the first frame
+    return _current.get();
+}
+
+std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
+    const AVFrame* frame = frameAt(ms);
+    if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
+    const int64_t pts = framePts(frame);
+    if (_cached && _cachedEpoch == _seeks && _cachedPts == pts && _cachedFormat == format) return _cached;
+    FrameAnswer answer;
+    if (format == 2 && isI420Bt709(static_cast<AVPixelFormat>(frame->format), frame->colorspace, frame->color_range,
+                                   frame->height)) {
+        FrameConverter::toI420(frame, answer);
+    } else {
+        answer.planes[0] = _converter.toRgba(frame);
+        answer.planeCount = 1;
+        answer.pixelFormat = kPixelRgba;
+        answer.width = frame->width;
+        answer.height = frame->height;
+    }
+    answer.ptsMs = av_rescale_q(pts - _origin, _stream->time_base, AVRational{1, 1000});
+    _cached = answer;
+    _cachedPts = pts;
+    _cachedEpoch = _seeks;
+    _cachedFormat = format;
+    return answer;
+}
+
+} // namespace dorv

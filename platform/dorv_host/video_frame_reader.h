@@ -1,0 +1,58 @@
+#pragma once
+// VideoFrameReader: the host's video decoder of one probed file.
+//
+// A request for time t (whole milliseconds from the start of the file) gives the frame with the
+// largest time not after t, counted in whole milliseconds as the editor counts (a frame at
+// 33.3 ms is the frame of t = 33). Playback and forward scrubbing decode forward from where the
+// decoder stands; it seeks only to go back, or forward when a key frame lies between the decoded
+// position and t (jumping there is cheaper than decoding up to it). Decoding runs with frame
+// threads. Not thread-safe: the host serialises the calls of one decoder.
+#include "platform/dorv_host/frame_convert.h"
+#include "platform/dorv_host/media_source.h"
+
+namespace dorv {
+
+class VideoFrameReader {
+public:
+    // `threads` 0 lets FFmpeg choose. Throws HostError when the file has no decodable video.
+    VideoFrameReader(const MediaSource& source, int threads);
+
+    // The decoded frame for `ms`, or null when the file yields no frame at all (damaged file).
+    const AVFrame* frameAt(int64_t ms);
+
+    // frameAt plus conversion: I420 planes when `format` is 2 and the picture allows it, RGBA
+    // otherwise. Nothing when there is no frame.
+    std::optional<FrameAnswer> read(int64_t ms, int format);
+
+    // How many times the decoder repositioned the file (benchmarks and tests read it).
+    int seekCount() const { return _seeks; }
+
+private:
+    int64_t limitFor(int64_t ms) const;
+    int64_t framePts(const AVFrame* frame) const;
+    bool keyFrameBetween(int64_t from, int64_t limit) const;
+    void seekTo(int64_t ts);
+    // Decodes the next frame into a fresh AVFrame; null at the end of the stream.
+    av::FramePtr decodeNext(int64_t limit);
+
+    av::InputPtr _input;
+    av::CodecPtr _codec;
+    AVStream* _stream = nullptr;
+    int _index = -1;
+    int64_t _origin = 0;
+    int64_t _frameDuration = 1;
+    av::PacketPtr _packet;
+    av::FramePtr _current; // largest time not after the last request
+    av::FramePtr _ahead;   // the next frame, already decoded
+    bool _drained = false; // the decoder has given its last frame
+    bool _flushing = false;
+    bool _fresh = true;    // nothing read since opening or seeking
+    int _seeks = 0;
+    FrameConverter _converter;
+    std::optional<FrameAnswer> _cached;
+    int _cachedFormat = 0;
+    int64_t _cachedPts = 0;
+    int _cachedEpoch = -1;
+};
+
+} // namespace dorv
