@@ -19,8 +19,10 @@ LottieRenderer::LottieRenderer(const QString& path) {
 LottieRenderer::~LottieRenderer() = default;
 
 int64_t LottieRenderer::durationMs() const {
-    const double seconds = _animation->duration();
-    return std::isfinite(seconds) && seconds > 0 ? int64_t(std::llround(seconds * 1000.0)) : 0;
+    // totalFrame() is op - ip, the number of pictures (rlottie's own duration() is one short).
+    const double rate = _animation->frameRate();
+    if (!std::isfinite(rate) || rate <= 0) return 0;
+    return int64_t(std::llround(double(_animation->totalFrame()) / rate * 1000.0));
 }
 
 std::optional<FrameAnswer> LottieRenderer::frameAt(double pos) {
@@ -28,7 +30,7 @@ std::optional<FrameAnswer> LottieRenderer::frameAt(double pos) {
     if (_width <= 0 || _height <= 0 || _animation->totalFrame() == 0) return std::nullopt;
     if (!std::isfinite(pos)) pos = 0;
     pos = std::clamp(pos, 0.0, 1.0);
-    // frameAtPos maps 1.0 to the frame after the last; the last frame is the end of the loop.
+    // Pictures are 0 to totalFrame() - 1; the end of the loop shows the last one.
     size_t frame = _animation->frameAtPos(pos);
     if (frame >= _animation->totalFrame()) frame = _animation->totalFrame() - 1;
     FrameAnswer answer;

@@ -1,0 +1,354 @@
+// The host's probe, thumbnails and decoders against files made by the ffmpeg program.
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include "media_fixtures.h"
+#include "support/run_task.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+#include "platform/dorv_host/host_services.h"
+#include "tressel/embeded_plugin/audio_decoder.h"
+#include "tressel/embeded_plugin/embeded_plugin.h"
+#include "tressel/embeded_plugin/lottie_decoder.h"
+#include "tressel/embeded_plugin/video_decoder.h"
+
+using namespace tressel;
+using namespace tressel::test;
+using dorv::HostServices;
+
+namespace {
+
+template <typename T>
+T get(QFuture<T> future) {
+    future.waitForFinished();
+    return future.result();
+}
+
+struct Host {
+    std::shared_ptr<HostServices> host = std::make_shared<HostServices>();
+
+    dorv::MediaInfoAnswer probe(const QString& path) {
+        auto info = get(host->parseMediaInfo(path));
+        EXPECT_TRUE(info.has_value()) << path.toStdString();
+        return info.value_or(dorv::MediaInfoAnswer{});
+    }
+    int64_t videoDecoder(const QString& path) { return get(host->createVideoDecoder(probe(path).handle)); }
+    int64_t audioDecoder(const QString& path) { return get(host->createAudioDecoder(probe(path).handle)); }
+    std::optional<dorv::FrameAnswer> frame(int64_t decoder, int64_t ms, int format = 2) {
+        return get(host->readVideoFrame({decoder, ms, format}));
+    }
+    QByteArray samples(int64_t decoder, int64_t pts, int64_t duration) {
+        return get(host->readAudioSamples({decoder, pts, duration})).value_or(QByteArray());
+    }
+};
+
+// Frame N of the index clip has luma 16 + 3 N.
+int frameIndex(const dorv::FrameAnswer& frame) {
+    const auto& y = frame.planes[0];
+    const int luma = static_cast<uint8_t>(y.data[y.stride * (y.height / 2) + y.width / 2]);
+    return (luma - 16 + 1) / 3;
+}
+
+// The frame the editor expects for t: frames sit at k x 33.33 ms and belong to the whole
+// millisecond they fall in.
+int expectedIndex(int64_t ms) {
+    int k = 0;
+    while (k < 59 && (k + 1) * 1000 / 30 <= ms) ++k; // floor((k + 1) x 33.33) <= ms
+    return k;
+}
+
+// The clockwise turn the file asks for, read the way the ffmpeg program reads it.
+int clockwiseRotation(const QString& path) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.toUtf8().constData(), nullptr, nullptr) < 0) return -1;
+    avformat_find_stream_info(input, nullptr);
+    int degrees = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        size_t size = 0;
+        const uint8_t* m = av_stream_get_side_data(input->streams[i], AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (m) degrees = (int(std::lround(-av_display_rotation_get(reinterpret_cast<const int32_t*>(m)))) % 360 + 360) % 360;
+    }
+    avformat_close_input(&input);
+    return degrees;
+}
+
+QRgb pixel(const dorv::FrameAnswer& frame, int x, int y) {
+    const auto& p = frame.planes[0];
+    const auto* px = reinterpret_cast<const uint8_t*>(p.data.constData()) + y * p.stride + x * 4;
+    return qRgba(px[0], px[1], px[2], px[3]);
+}
+
+} // namespace
+
+TEST(HostProbe, ReportsSizeDurationFormatAndRotation) {
+    Host h;
+    const auto clip = h.probe(clipMp4());
+    EXPECT_GT(clip.handle, 0);
+    EXPECT_EQ(clip.width, 320);
+    EXPECT_EQ(clip.height, 240);
+    EXPECT_NEAR(double(clip.duration), 1e6, 1e5);
+    EXPECT_EQ(clip.rotate, 0);
+    EXPECT_EQ(clip.pixelFormat, dorv::kPixelRgba) << "untagged SD video is converted to RGBA";
+
+    const auto tagged = h.probe(indexClip());
+    EXPECT_EQ(tagged.pixelFormat, dorv::kPixelI420);
+
+    const auto rotated = h.probe(rotatedMp4());
+    EXPECT_EQ(rotated.rotate, clockwiseRotation(rotatedMp4()));
+    EXPECT_TRUE(rotated.rotate == 90 || rotated.rotate == 270) << rotated.rotate;
+    EXPECT_EQ(rotated.width, 320);
+    EXPECT_EQ(rotated.height, 240);
+
+    const auto png = h.probe(greenPng());
+    EXPECT_EQ(png.width, 64);
+    EXPECT_EQ(png.height, 48);
+    EXPECT_EQ(png.pixelFormat, dorv::kPixelRgba);
+
+    const auto gif = h.probe(smallGif());
+    EXPECT_EQ(gif.width, 80);
+    EXPECT_GT(gif.duration, 300000);
+
+    const auto wav = h.probe(toneWav());
+    EXPECT_EQ(wav.width, 0);
+    EXPECT_NEAR(double(wav.duration), 1e6, 1e4);
+}
+
+TEST(HostProbe, ClientSwapsTheSidesOfARotatedClip) {
+    auto info = runTask(EmbededPlugin::parseMediaInfo(rotatedMp4()));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->width(), 240);
+    EXPECT_EQ(info->height(), 320);
+    EXPECT_EQ(info->rotate, clockwiseRotation(rotatedMp4()));
+}
+
+TEST(HostProbe, DamagedAndForeignFilesFailCleanly) {
+    Host h;
+    QFile::remove(fixturePath("noise.mp4"));
+    QFile noise(fixturePath("noise.mp4"));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    QByteArray bytes(200000, '\0');
+    QRandomGenerator gen(42);
+    for (auto& b : bytes) b = char(gen.bounded(256));
+    noise.write(bytes);
+    noise.close();
+    EXPECT_FALSE(get(h.host->parseMediaInfo(noise.fileName())).has_value());
+
+    // Cut in half: the index (at the end) is gone.
+    QFile whole(clipMp4());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray all = whole.readAll();
+    QFile cut(fixturePath("cut.mp4"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(all.left(all.size() / 2));
+    cut.close();
+    EXPECT_FALSE(get(h.host->parseMediaInfo(cut.fileName())).has_value());
+
+    auto missing = h.host->parseMediaInfo(fixturePath("no-such-file.mp4"));
+    EXPECT_THROW(missing.waitForFinished(), dorv::HostError);
+    EXPECT_THROW(runTask(EmbededPlugin::parseMediaInfo(fixturePath("no-such-file.mp4"))), dorv::HostError);
+}
+
+TEST(HostProbe, TruncatedFileWithIndexInFrontDecodesWhatIsThere) {
+    Host h;
+    const QString front = ffmpegFixture("front.mp4", {"-i", clipMp4(), "-c", "copy", "-movflags", "+faststart"});
+    QFile whole(front);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray all = whole.readAll();
+    QFile cut(fixturePath("front-cut.mp4"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(all.left(all.size() * 2 / 3));
+    cut.close();
+    const auto info = h.probe(cut.fileName());
+    const int64_t video = get(h.host->createVideoDecoder(info.handle));
+    EXPECT_TRUE(h.frame(video, 0).has_value());
+    EXPECT_NO_THROW(h.frame(video, 990)); // past what survived: the last frame there is, or none
+    EXPECT_TRUE(h.frame(video, 100).has_value()) << "going back after the damaged end still works";
+    const int64_t audio = get(h.host->createAudioDecoder(info.handle));
+    EXPECT_EQ(h.samples(audio, 900, 100).size(), 17640);
+}
+
+TEST(HostVideoDecoder, GivesTheLastFrameNotAfterTheRequestedTime) {
+    Host h;
+    const int64_t decoder = h.videoDecoder(indexClip());
+    // Out of order, back and forth, and past the end.
+    for (int64_t ms : {0, 33, 34, 66, 67, 500, 1999, 100, 1000, 1033, 30, 5000, 1966}) {
+        auto frame = h.frame(decoder, ms);
+        ASSERT_TRUE(frame.has_value()) << ms;
+        EXPECT_EQ(frame->pixelFormat, dorv::kPixelI420);
+        EXPECT_EQ(frameIndex(*frame), expectedIndex(ms)) << "at " << ms << " ms";
+    }
+}
+
+TEST(HostVideoDecoder, ForwardReadsDecodeOnAndGoingBackSeeks) {
+    Host h;
+    const int64_t decoder = h.videoDecoder(indexClip());
+    for (int64_t ms = 0; ms <= 1966; ms += 33) {
+        auto frame = h.frame(decoder, ms);
+        ASSERT_TRUE(frame.has_value());
+        ASSERT_EQ(frameIndex(*frame), expectedIndex(ms)) << ms;
+    }
+    EXPECT_EQ(h.host->videoDecoderSeekCount(decoder), 0) << "playing forward must not seek";
+    // Small forward steps inside one group of pictures neither.
+    const int64_t scrub = h.videoDecoder(indexClip());
+    for (int64_t ms : {0, 100, 166, 233, 400}) ASSERT_TRUE(h.frame(scrub, ms).has_value());
+    EXPECT_EQ(h.host->videoDecoderSeekCount(scrub), 0);
+    ASSERT_EQ(frameIndex(*h.frame(scrub, 200)), 6);
+    EXPECT_EQ(h.host->videoDecoderSeekCount(scrub), 1);
+}
+
+TEST(HostVideoDecoder, PlanesAndRgbaCarryTheColoursOfTheFile) {
+    Host h;
+    const int64_t decoder = h.videoDecoder(colourClip());
+    auto red = h.frame(decoder, 100);
+    ASSERT_TRUE(red.has_value());
+    ASSERT_EQ(red->pixelFormat, dorv::kPixelRgba);
+    ASSERT_EQ(red->planes[0].data.size(), red->planes[0].stride * red->height);
+    const QRgb r = pixel(*red, 160, 120);
+    EXPECT_GT(qRed(r), 220);
+    EXPECT_LT(qGreen(r), 40);
+    EXPECT_LT(qBlue(r), 40);
+    EXPECT_EQ(qAlpha(r), 255);
+    const QRgb b = pixel(*h.frame(decoder, 800), 160, 120);
+    EXPECT_LT(qRed(b), 40);
+    EXPECT_GT(qBlue(b), 220);
+
+    // Format 1 forces RGBA even for a BT.709 source.
+    const int64_t tagged = h.videoDecoder(indexClip());
+    auto rgba = h.frame(tagged, 0, 1);
+    ASSERT_TRUE(rgba.has_value());
+    EXPECT_EQ(rgba->pixelFormat, dorv::kPixelRgba);
+    EXPECT_EQ(rgba->planeCount, 1);
+    auto planes = h.frame(tagged, 0, 2);
+    EXPECT_EQ(planes->planeCount, 3);
+    EXPECT_EQ(planes->planes[1].width, 32);
+    EXPECT_EQ(planes->planes[1].height, 32);
+
+    const int64_t png = h.videoDecoder(greenPng());
+    const QRgb g = pixel(*h.frame(png, 0), 10, 10);
+    EXPECT_GT(qGreen(g), 240);
+    EXPECT_LT(qRed(g), 20);
+}
+
+TEST(HostVideoDecoder, ClientFrameHoldsTheTextureSlots) {
+    auto info = runTask(EmbededPlugin::parseMediaInfo(indexClip()));
+    ASSERT_TRUE(info.has_value());
+    auto decoder = runTask(VideoDecoder::create(*info));
+    ASSERT_TRUE(decoder->valid());
+    auto frame = runTask(decoder->readPixel(500, info->pixelFormat == 1 ? 1 : 2));
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->pixelFormat, 2);
+    EXPECT_TRUE(frame->textures[0] && frame->textures[1] && frame->textures[2]);
+    EXPECT_FALSE(frame->textures[3]);
+    frame->destroy();
+    EXPECT_FALSE(frame->textures[0]);
+    runTask(decoder->destroy());
+    EXPECT_FALSE(decoder->valid());
+}
+
+TEST(HostAudioDecoder, GivesExactlyTheRequestedLengthAlsoPastTheEnd) {
+    Host h;
+    const int64_t decoder = h.audioDecoder(toneWav());
+    struct Case {
+        int64_t pts, duration;
+        qsizetype bytes;
+    };
+    for (const Case& c : {Case{0, 100, 17640}, Case{950, 100, 17640}, Case{5000, 100, 17640}, Case{0, 20, 3528},
+                          Case{300, 33, 1455 * 4}}) {
+        EXPECT_EQ(h.samples(decoder, c.pts, c.duration).size(), c.bytes) << c.pts << "+" << c.duration;
+    }
+    // Past the end the bytes are silence, before it the tone.
+    const QByteArray tail = h.samples(decoder, 950, 100);
+    const auto* s = reinterpret_cast<const int16_t*>(tail.constData());
+    int loudInside = 0, loudOutside = 0;
+    for (int i = 0; i < 4410; ++i) {
+        if (std::abs(s[2 * i]) <= 1000) continue;
+        if (i < 2205 - 50) ++loudInside;
+        else if (i > 2205 + 50) ++loudOutside;
+    }
+    EXPECT_GT(loudInside, 1000);
+    EXPECT_EQ(loudOutside, 0);
+    const QByteArray far = h.samples(decoder, 5000, 100);
+    EXPECT_EQ(far.count('\0'), far.size());
+
+    // An AAC track gives the same layout.
+    const int64_t aac = h.audioDecoder(clipMp4());
+    EXPECT_EQ(h.samples(aac, 0, 100).size(), 17640);
+    EXPECT_EQ(h.samples(aac, 990, 100).size(), 17640);
+}
+
+TEST(HostAudioDecoder, SequentialBlocksMatchOneReadWithoutSeeking) {
+    Host h;
+    const int64_t blocks = h.audioDecoder(toneWav());
+    QByteArray joined;
+    for (int64_t pts = 200; pts < 300; pts += 20) joined += h.samples(blocks, pts, 20);
+    const int64_t whole = h.audioDecoder(toneWav());
+    EXPECT_EQ(joined, h.samples(whole, 200, 100));
+    EXPECT_EQ(h.host->audioDecoderSeekCount(blocks), 0);
+    // Going back seeks and gives the same sound again.
+    EXPECT_EQ(h.samples(blocks, 200, 100), joined);
+    EXPECT_EQ(h.host->audioDecoderSeekCount(blocks), 1);
+}
+
+TEST(HostThumbnail, FitsTheBoxInTheColoursOfTheFile) {
+    Host h;
+    auto thumb = get(h.host->readThumbnail(colourClip()));
+    ASSERT_TRUE(thumb.has_value());
+    EXPECT_EQ(thumb->width, 240);
+    EXPECT_EQ(thumb->height, 180);
+    EXPECT_GE(thumb->pixel.size(), qsizetype(thumb->stride) * thumb->height);
+    auto image = runTask(EmbededPlugin::readThumbnail(colourClip()));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(240, 180));
+    const QColor c = image->pixelColor(120, 90);
+    EXPECT_GT(c.red(), 220);
+    EXPECT_LT(c.blue(), 40);
+    auto png = runTask(EmbededPlugin::readThumbnail(greenPng()));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->size(), QSize(64, 48)) << "never enlarged";
+    EXPECT_FALSE(get(h.host->readThumbnail(toneWav())).has_value()) << "sound has no picture";
+}
+
+TEST(HostLottie, ReportsSizeDurationAndRendersUpToTheLastFrame) {
+    // 200 x 100, 60 frames at 30 fps; a red solid fading in over the animation.
+    const QByteArray json = R"({"v":"5.5.2","fr":30,"ip":0,"op":60,"w":200,"h":100,"nm":"fade","ddd":0,"assets":[],
+      "layers":[{"ddd":0,"ind":1,"ty":4,"nm":"box","sr":1,"ao":0,"ip":0,"op":60,"st":0,"bm":0,
+        "ks":{"o":{"a":1,"k":[{"t":0,"s":[0],"e":[100],"i":{"x":[1],"y":[1]},"o":{"x":[0],"y":[0]}},{"t":59,"s":[100]}]},
+              "r":{"a":0,"k":0},"p":{"a":0,"k":[100,50,0]},"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},
+        "shapes":[{"ty":"rc","nm":"r","d":1,"s":{"a":0,"k":[200,100]},"p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0}},
+                  {"ty":"fl","nm":"f","c":{"a":0,"k":[1,0,0,1]},"o":{"a":0,"k":100},"r":1}]}]})";
+    const QString path = fixturePath("fade.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+
+    auto decoder = runTask(LottieDecoder::create(path));
+    ASSERT_TRUE(decoder->valid());
+    EXPECT_EQ(runTask(decoder->size()), QSizeF(200, 100));
+    EXPECT_EQ(runTask(decoder->duration()), 2000);
+
+    Host h;
+    const int64_t lottie = get(h.host->createLottieDecoder(path));
+    auto alphaAt = [&](double pos) {
+        auto frame = get(h.host->readLottieFrame({lottie, pos}));
+        EXPECT_TRUE(frame.has_value());
+        if (!frame) return -1;
+        EXPECT_EQ(frame->pixelFormat, dorv::kPixelBgra);
+        const auto* px = reinterpret_cast<const uint8_t*>(frame->planes[0].data.constData()) +
+                         50 * frame->planes[0].stride + 100 * 4;
+        return int(px[3]);
+    };
+    EXPECT_LT(alphaAt(0.0), 10);
+    EXPECT_GT(alphaAt(0.999), 245) << "the last position shows the last frame";
+    EXPECT_GT(alphaAt(1.0), 245) << "the end of the loop clamps to the last frame";
+    auto frame = runTask(decoder->readPixel(0.5));
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(frame->textures[0].has_value());
+    EXPECT_FALSE(frame->textures[1].has_value());
+
+    EXPECT_THROW(runTask(LottieDecoder::create(clipMp4())), dorv::HostError);
+}
