@@ -202,7 +202,10 @@ QFuture<void> HostServices::audioEncoderFlush(int64_t encoder) {
 QFuture<void> HostServices::destroyAudioEncoder(int64_t encoder) {
     auto object = _audioEncoders.take(encoder);
     if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no audio encoder with handle %1").arg(encoder)));
-    return run([object = std::move(object)]() mutable { object.reset(); });
+    return run([object = std::move(object)]() mutable {
+        object->abandon();
+        object.reset();
+    });
 }
 
 QFuture<int64_t> HostServices::createVideoEncoder(const VideoEncoderParams& params) {
@@ -230,7 +233,10 @@ QFuture<void> HostServices::videoEncoderFlush(int64_t encoder) {
 QFuture<void> HostServices::destroyVideoEncoder(int64_t encoder) {
     auto object = _videoEncoders.take(encoder);
     if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no video encoder with handle %1").arg(encoder)));
-    return run([object = std::move(object)]() mutable { object.reset(); });
+    return run([object = std::move(object)]() mutable {
+        object->abandon();
+        object.reset();
+    });
 }
 
 QFuture<int64_t> HostServices::createMediaWriter(const MediaWriterParams& params) {
@@ -240,7 +246,12 @@ QFuture<int64_t> HostServices::createMediaWriter(const MediaWriterParams& params
 QFuture<void> HostServices::destroyMediaWriter(int64_t writer) {
     auto object = _writers.take(writer);
     if (!object) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no media writer with handle %1").arg(writer)));
-    return run([object = std::move(object)]() mutable { object->finish(); });
+    return run([object = std::move(object)]() mutable {
+        // In the export's order the encoders are gone by now and this finishes the file. Dropped
+        // out of order (an export that failed), the last encoder to go finishes it, after
+        // handing over what it still held.
+        if (object.use_count() == 1) object->finish();
+    });
 }
 
 // ---------------------------------------------------------------- player

@@ -115,6 +115,20 @@ int64_t AudioStreamEncoder::send(const QByteArray& data, int64_t pts) {
 void AudioStreamEncoder::flush() {
     std::lock_guard lock(_mutex);
     if (!_writer) throw HostError(QStringLiteral("the audio encoder has no media writer"));
+    flushLocked();
+}
+
+void AudioStreamEncoder::abandon() noexcept {
+    std::lock_guard lock(_mutex);
+    try {
+        if (_writer) flushLocked();
+    } catch (const std::exception&) {
+        // The writer may be closed already; what was written stays.
+    }
+    _writer.reset();
+}
+
+void AudioStreamEncoder::flushLocked() {
     if (_flushed) return;
     _flushed = true;
     if (_nextPts < 0) _nextPts = 0;
@@ -269,6 +283,19 @@ int64_t VideoStreamEncoder::send(const NV12FrameRequest& f) {
 void VideoStreamEncoder::flush() {
     std::lock_guard lock(_mutex);
     if (!_writer) throw HostError(QStringLiteral("the video encoder has no media writer"));
+    flushLocked();
+}
+
+void VideoStreamEncoder::abandon() noexcept {
+    std::lock_guard lock(_mutex);
+    try {
+        if (_writer) flushLocked();
+    } catch (const std::exception&) {
+    }
+    _writer.reset();
+}
+
+void VideoStreamEncoder::flushLocked() {
     if (_flushed) return;
     _flushed = true;
     encodeFrame(nullptr);

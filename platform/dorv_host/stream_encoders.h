@@ -22,9 +22,13 @@ public:
     // Encodes interleaved s16 samples; answers the number of packets written.
     int64_t send(const QByteArray& data, int64_t pts);
     void flush();
+    // Destroy: what is still in the encoder goes to the writer (when there is one and it is still
+    // open), then the encoder lets go of the writer. Never throws.
+    void abandon() noexcept;
 
 private:
     void open(AVCodecID codec, bool globalHeader);
+    void flushLocked();
     int encodeFrame(const AVFrame* frame);
 
     std::mutex _mutex;
@@ -47,9 +51,11 @@ public:
     // Encodes one NV12 picture read from the given memory; answers the packets written.
     int64_t send(const NV12FrameRequest& frame);
     void flush();
+    void abandon() noexcept;
 
 private:
     void open(AVCodecID codec, bool globalHeader);
+    void flushLocked();
     std::optional<QByteArray> parameterSet(int nalType);
     int encodeFrame(const AVFrame* frame);
 

@@ -17,8 +17,8 @@ T runTask(QCoro::Task<T> task) {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     auto body = [&]() -> QCoro::Task<> {
         try {
-            if constexpr (std::is_void_v<T>) co_await std::move(task);
-            else result = co_await std::move(task);
+            if constexpr (std::is_void_v<T>) co_await task;
+            else result = co_await task;
         } catch (...) {
             error = std::current_exception();
         }

@@ -6,7 +6,8 @@ namespace tressel {
 
 QCoro::Task<std::shared_ptr<AudioDecoder>> AudioDecoder::create(MediaInfo info) {
     HostConnection host = EmbededPlatform::instance().connection();
-    const int64_t handle = co_await host->createAudioDecoder(info.handle);
+    auto pending = host->createAudioDecoder(info.handle);
+    const int64_t handle = co_await pending;
     co_return std::make_shared<AudioDecoder>(host, handle);
 }
 
@@ -19,7 +20,8 @@ AudioDecoder::~AudioDecoder() {
 QCoro::Task<std::optional<QByteArray>> AudioDecoder::readSamples(int64_t pts, int64_t duration) {
     if (_handle == 0) co_return std::nullopt;
     try {
-        co_return co_await _host->readAudioSamples(dorv::AudioSamplesRequest{_handle, pts, duration});
+        auto pending = _host->readAudioSamples(dorv::AudioSamplesRequest{_handle, pts, duration});
+        co_return co_await pending;
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
@@ -28,7 +30,8 @@ QCoro::Task<std::optional<QByteArray>> AudioDecoder::readSamples(int64_t pts, in
 QCoro::Task<> AudioDecoder::destroy() {
     _attached = false;
     if (_handle == 0) co_return;
-    co_await _host->destroyDecoder(_handle);
+    auto pending = _host->destroyDecoder(_handle);
+    co_await pending;
     _handle = 0;
 }
 

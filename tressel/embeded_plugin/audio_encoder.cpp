@@ -12,8 +12,8 @@ QString toString(AudioEncoderType type) {
 
 QCoro::Task<std::shared_ptr<AudioEncoder>> AudioEncoder::create(AudioEncoderType type) {
     HostConnection host = EmbededPlatform::instance().connection();
-    const int64_t handle = co_await host->createAudioEncoder(
-        dorv::AudioEncoderParams{audioEncoderTypeValue(type), 44100, 2, 128000});
+    auto pending = host->createAudioEncoder(dorv::AudioEncoderParams{audioEncoderTypeValue(type), 44100, 2, 128000});
+    const int64_t handle = co_await pending;
     co_return std::make_shared<AudioEncoder>(host, handle);
 }
 
@@ -28,21 +28,27 @@ QCoro::Task<std::optional<QByteArray>> AudioEncoder::extradata() {
 }
 
 QCoro::Task<int64_t> AudioEncoder::sendS16Samples(QByteArray data, int64_t pts) {
-    co_return co_await _host->audioEncoderSendS16Samples(dorv::S16SamplesRequest{_handle, data, pts});
+    auto pending = _host->audioEncoderSendS16Samples(dorv::S16SamplesRequest{_handle, data, pts});
+    co_return co_await pending;
 }
 
 QCoro::Task<> AudioEncoder::setWriter(std::shared_ptr<MediaWriter> writer) {
-    co_await _host->audioEncoderSetWriter(dorv::SetWriterRequest{_handle, writer ? writer->_handle : 0});
+    auto pending = _host->audioEncoderSetWriter(dorv::SetWriterRequest{_handle, writer ? writer->_handle : 0});
+    co_await pending;
 }
 
-QCoro::Task<> AudioEncoder::flush() { co_await _host->audioEncoderFlush(_handle); }
+QCoro::Task<> AudioEncoder::flush() {
+    auto pending = _host->audioEncoderFlush(_handle);
+    co_await pending;
+}
 
 QCoro::Task<> AudioEncoder::destroy() {
     _attached = false;
     if (_handle == 0) co_return;
     const int64_t handle = _handle;
     _handle = 0;
-    co_await _host->destroyAudioEncoder(handle);
+    auto pending = _host->destroyAudioEncoder(handle);
+    co_await pending;
 }
 
 } // namespace tressel

@@ -21,7 +21,10 @@ AudioPlayer::~AudioPlayer() {
     }
 }
 
-QCoro::Task<bool> AudioPlayer::start() { co_return co_await _host->audioPlayerStart(_handle); }
+QCoro::Task<bool> AudioPlayer::start() {
+    auto pending = _host->audioPlayerStart(_handle);
+    co_return co_await pending;
+}
 
 QCoro::Task<> AudioPlayer::writeBuffer(QByteArray bytes) {
     _host->audioPlayerWriteBuffer(dorv::PlayerBufferRequest{_handle, bytes});
@@ -38,6 +41,9 @@ QCoro::Task<int64_t> AudioPlayer::bufferSamples() {
     co_return _host->audioPlayerGetBufferSamples(_handle);
 }
 
-QCoro::Task<> AudioPlayer::stop() { co_await _host->audioPlayerStop(_handle); }
+QCoro::Task<> AudioPlayer::stop() {
+    auto pending = _host->audioPlayerStop(_handle);
+    co_await pending;
+}
 
 } // namespace tressel

@@ -24,7 +24,8 @@ AudioRecorder::~AudioRecorder() {
 }
 
 QCoro::Task<bool> AudioRecorder::start(QString device, QString path) {
-    const bool started = co_await _host->audioRecorderStart(dorv::RecorderStartRequest{_handle, device, path});
+    auto pending = _host->audioRecorderStart(dorv::RecorderStartRequest{_handle, device, path});
+    const bool started = co_await pending;
     if (started) EmbededPlatform::instance().addRecordListener(this);
     co_return started;
 }
@@ -33,7 +34,8 @@ QCoro::Task<int64_t> AudioRecorder::progress() { co_return _host->audioRecorderG
 
 QCoro::Task<> AudioRecorder::stop() {
     EmbededPlatform::instance().removeRecordListener(this);
-    co_await _host->audioRecorderStop(_handle);
+    auto pending = _host->audioRecorderStop(_handle);
+    co_await pending;
 }
 
 } // namespace tressel

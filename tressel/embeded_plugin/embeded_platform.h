@@ -7,6 +7,11 @@
 // listeners and recorders' stop callbacks all run on the user-interface thread. A worker thread
 // (the export) first connects its client with the connection that the user-interface thread
 // hands it in its start message.
+//
+// Writing coroutines against the host: take the call's QFuture into a local first and then
+// co_await the local. GCC 12 mishandles temporaries with destructors (a request struct holding
+// a QByteArray or QString) that live across a co_await in one expression: they are destroyed
+// twice.
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>

@@ -10,7 +10,8 @@ void LottieFrame::destroy() {
 
 QCoro::Task<std::shared_ptr<LottieDecoder>> LottieDecoder::create(QString path) {
     HostConnection host = EmbededPlatform::instance().connection();
-    const int64_t handle = co_await host->createLottieDecoder(path);
+    auto pending = host->createLottieDecoder(path);
+    const int64_t handle = co_await pending;
     co_return std::make_shared<LottieDecoder>(host, handle);
 }
 
@@ -44,7 +45,8 @@ QCoro::Task<int64_t> LottieDecoder::duration() {
 QCoro::Task<std::optional<LottieFrame>> LottieDecoder::readPixel(double pos) {
     if (_handle == 0) co_return std::nullopt;
     try {
-        auto answer = co_await _host->readLottieFrame(dorv::LottieFrameRequest{_handle, pos});
+        auto pending = _host->readLottieFrame(dorv::LottieFrameRequest{_handle, pos});
+        auto answer = co_await pending;
         if (!answer) co_return std::nullopt;
         LottieFrame frame;
         frame.textures = makeFrameTextures(*answer);

@@ -22,7 +22,8 @@ QCoro::Task<std::shared_ptr<MediaWriter>> MediaWriter::create(QString path, QByt
     params.keyFrameInterval = keyFrameInterval;
     params.sps = sps.isNull() ? QByteArray("") : sps;
     params.pps = pps.isNull() ? QByteArray("") : pps;
-    const int64_t handle = co_await host->createMediaWriter(params);
+    auto pending = host->createMediaWriter(params);
+    const int64_t handle = co_await pending;
     co_return std::make_shared<MediaWriter>(host, handle);
 }
 
@@ -35,7 +36,8 @@ MediaWriter::~MediaWriter() {
 QCoro::Task<> MediaWriter::destroy() {
     _attached = false;
     if (_handle == 0) co_return;
-    co_await _host->destroyMediaWriter(_handle);
+    auto pending = _host->destroyMediaWriter(_handle);
+    co_await pending;
     _handle = 0;
 }
 

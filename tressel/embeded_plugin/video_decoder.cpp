@@ -20,7 +20,8 @@ QCoro::Task<std::shared_ptr<VideoDecoder>> VideoDecoder::create(MediaInfo info) 
     HostConnection host = EmbededPlatform::instance().connection();
     int64_t handle = 0;
     try {
-        handle = co_await host->createVideoDecoder(info.handle);
+        auto pending = host->createVideoDecoder(info.handle);
+        handle = co_await pending;
     } catch (const std::exception&) {
         handle = 0;
     }
@@ -36,7 +37,8 @@ VideoDecoder::~VideoDecoder() {
 QCoro::Task<std::optional<VideoFrame>> VideoDecoder::readPixel(int64_t pts, int format) {
     if (_handle == 0) co_return std::nullopt;
     try {
-        auto answer = co_await _host->readVideoFrame(dorv::VideoFrameRequest{_handle, pts, format});
+        auto pending = _host->readVideoFrame(dorv::VideoFrameRequest{_handle, pts, format});
+        auto answer = co_await pending;
         if (!answer) co_return std::nullopt;
         co_return frameFromAnswer(*answer);
     } catch (const std::exception&) {
@@ -47,7 +49,8 @@ QCoro::Task<std::optional<VideoFrame>> VideoDecoder::readPixel(int64_t pts, int 
 QCoro::Task<> VideoDecoder::destroy() {
     _attached = false;
     if (_handle == 0) co_return;
-    co_await _host->destroyDecoder(_handle);
+    auto pending = _host->destroyDecoder(_handle);
+    co_await pending;
     _handle = 0;
 }
 

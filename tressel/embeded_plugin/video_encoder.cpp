@@ -9,8 +9,8 @@ namespace tressel {
 QCoro::Task<std::shared_ptr<VideoEncoder>> VideoEncoder::create(int width, int height, int fps, int64_t bitrate,
                                                                 int keyFrameInterval) {
     HostConnection host = EmbededPlatform::instance().connection();
-    const int64_t handle =
-        co_await host->createVideoEncoder(dorv::VideoEncoderParams{width, height, fps, bitrate, keyFrameInterval});
+    auto pending = host->createVideoEncoder(dorv::VideoEncoderParams{width, height, fps, bitrate, keyFrameInterval});
+    const int64_t handle = co_await pending;
     co_return std::make_shared<VideoEncoder>(host, handle);
 }
 
@@ -34,17 +34,22 @@ QCoro::Task<int64_t> VideoEncoder::sendNV12Frame(const uint8_t* dataY, int lines
 }
 
 QCoro::Task<> VideoEncoder::setWriter(std::shared_ptr<MediaWriter> writer) {
-    co_await _host->videoEncoderSetWriter(dorv::SetWriterRequest{_handle, writer ? writer->_handle : 0});
+    auto pending = _host->videoEncoderSetWriter(dorv::SetWriterRequest{_handle, writer ? writer->_handle : 0});
+    co_await pending;
 }
 
-QCoro::Task<> VideoEncoder::flush() { co_await _host->videoEncoderFlush(_handle); }
+QCoro::Task<> VideoEncoder::flush() {
+    auto pending = _host->videoEncoderFlush(_handle);
+    co_await pending;
+}
 
 QCoro::Task<> VideoEncoder::destroy() {
     _attached = false;
     if (_handle == 0) co_return;
     const int64_t handle = _handle;
     _handle = 0;
-    co_await _host->destroyVideoEncoder(handle);
+    auto pending = _host->destroyVideoEncoder(handle);
+    co_await pending;
 }
 
 } // namespace tressel
