@@ -55,6 +55,19 @@ FramePlane FrameConverter::toRgba(const AVFrame* frame, int dstWidth, int dstHei
     return plane;
 }
 
+QByteArray FrameConverter::buffer(int plane, qsizetype size) {
+    for (QByteArray& b : _ring[plane]) {
+        if (b.size() == size && b.isDetached()) return b; // shared with the ring only from here on
+    }
+    for (QByteArray& b : _ring[plane]) {
+        if (b.isEmpty() || b.isDetached()) {
+            b = QByteArray(size, Qt::Uninitialized);
+            return b;
+        }
+    }
+    return QByteArray(size, Qt::Uninitialized);
+}
+
 void FrameConverter::toI420(const AVFrame* frame, FrameAnswer& answer) {
     const int cw = (frame->width + 1) / 2;
     const int ch = (frame->height + 1) / 2;
@@ -65,7 +78,11 @@ void FrameConverter::toI420(const AVFrame* frame, FrameAnswer& answer) {
         p.width = widths[i];
         p.height = heights[i];
         p.stride = frame->linesize[i];
-        p.data = QByteArray(reinterpret_cast<const char*>(frame->data[i]), qsizetype(p.stride) * p.height);
+        const qsizetype size = qsizetype(p.stride) * p.height;
+        p.data = buffer(i, size);
+        // Two holders now (ring and answer): write through the raw pointer, not data(), which
+        // would detach.
+        std::memcpy(const_cast<char*>(p.data.constData()), frame->data[i], size_t(size));
     }
     answer.planeCount = 3;
     answer.pixelFormat = kPixelI420;

@@ -17,9 +17,15 @@ public:
     // RGBA copy of `frame`, scaled to dstWidth x dstHeight (the frame's size when 0).
     FramePlane toRgba(const AVFrame* frame, int dstWidth = 0, int dstHeight = 0);
     // The three planes of a yuv420p picture, copied.
-    static void toI420(const AVFrame* frame, FrameAnswer& answer);
+    void toI420(const AVFrame* frame, FrameAnswer& answer);
 
 private:
+    // A plane buffer of `size` bytes that nobody else holds any more, or a new one. Reusing
+    // them spares the page faults of a fresh multi-megabyte allocation per picture.
+    QByteArray buffer(int plane, qsizetype size);
+
+    static constexpr int kRing = 4;
+    QByteArray _ring[3][kRing];
     av::SwsPtr _sws;
     int _srcW = 0, _srcH = 0, _dstW = 0, _dstH = 0;
     int _srcFormat = -1, _space = -1, _range = -1;

@@ -154,7 +154,7 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     FrameAnswer answer;
     if (format == 2 && isI420Bt709(static_cast<AVPixelFormat>(frame->format), frame->colorspace, frame->color_range,
                                    frame->height)) {
-        FrameConverter::toI420(frame, answer);
+        _converter.toI420(frame, answer);
     } else {
         answer.planes[0] = _converter.toRgba(frame);
         answer.planeCount = 1;
