@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
 #include <QWheelEvent>
@@ -33,6 +34,7 @@ struct Fake {
     QList<QPair<QString, EditSlicePtr>> starts; // device, slice
     QList<EditSlicePtr> pending;
     int exports = 0;
+    QString recordPath;
 };
 
 struct ToolbarFixture : ::testing::Test {
@@ -72,7 +74,10 @@ struct ToolbarFixture : ::testing::Test {
             fake.starts.append({device, slice});
             co_return fake.startResult;
         };
-        s.makeRecordSlice = [](const QString&, std::int64_t start) { return std::make_shared<EditSlice>(start, 1); };
+        s.makeRecordSlice = [this](const QString& path, std::int64_t start) {
+            fake.recordPath = path;
+            return std::make_shared<EditSlice>(start, 1);
+        };
         s.markPending = [this](const EditSlicePtr& slice) { fake.pending.append(slice); };
         s.inputDevices = [this] { return fake.devices; };
         s.openExport = [this](QSize, QWidget*) -> QCoro::Task<> {
@@ -179,6 +184,12 @@ TEST_F(ToolbarFixture, DubRecordsOntoTheFirstAudioTrackWithRoom) {
     EXPECT_EQ(main->slices.size(), 2u);
     EXPECT_EQ(main->slices.back(), fake.pending.front());
     EXPECT_TRUE(QFileInfo(home.file("Tressel")).isDir());
+    const QFileInfo file(fake.recordPath);
+    EXPECT_EQ(file.absolutePath(), QFileInfo(home.file("Tressel")).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.wav$")
+                    .match(file.fileName())
+                    .hasMatch())
+        << file.fileName().toStdString();
 }
 
 TEST_F(ToolbarFixture, DubSkipsATrackWithASliceEndingLaterAndUsesTheConfiguredDevice) {
@@ -209,8 +220,6 @@ TEST_F(ToolbarFixture, DubWithoutRoomAddsAnAudioTrackInTheSameUndoStep) {
     EXPECT_EQ(project->audioTracks.back()->slices.size(), 1u);
     EXPECT_EQ(project->audioTracks.back()->slices.front(), fake.pending.front());
     EXPECT_EQ(ChangeStack::instance().undoCount(), steps + 1);
-    const QString path = fake.starts.front().second ? QString() : QString();
-    (void)path;
     ChangeStack::instance().undo();
     EXPECT_EQ(project->audioTracks.size(), 1u); // track and slice went in one step
     EXPECT_EQ(project->audioTracks.front()->slices.size(), 1u);
@@ -344,6 +353,30 @@ TEST_F(ToolbarFixture, EditOpensTheSelectedSlicesPanelAndClearClosesIt) {
     QTest::mouseClick(bar.clearButton(), Qt::LeftButton);
     EXPECT_EQ(viewport.editingSlice(), nullptr);
     EXPECT_GE(fake.stops, 1);
+}
+
+TEST_F(ToolbarFixture, SplitAndClearAreOneUndoStepEach) {
+    ToolbarWidget& bar = make();
+    const EditTrackPtr video = project->videoTracks.front();
+    auto slice = addSlice(video, 1000, 2000);
+    addSlice(project->musicTracks.front(), 0, 500);
+    slice->setSelected(true);
+    project->setPreviewPts(2000);
+    const std::size_t steps = ChangeStack::instance().undoCount();
+    QTest::mouseClick(bar.splitButton(), Qt::LeftButton);
+    ASSERT_EQ(video->slices.size(), 2u);
+    EXPECT_EQ(video->slices[0]->duration(), 1000);
+    EXPECT_EQ(video->slices[1]->start(), 2000);
+    EXPECT_EQ(ChangeStack::instance().undoCount(), steps + 1);
+    EXPECT_GE(fake.stops, 1);
+
+    QTest::mouseClick(bar.clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(project->isEmpty());
+    EXPECT_EQ(project->videoTracks.size(), 1u); // tracks stay
+    EXPECT_EQ(ChangeStack::instance().undoCount(), steps + 2);
+    QTest::mouseClick(bar.undoButton(), Qt::LeftButton);
+    EXPECT_EQ(video->slices.size(), 2u);
+    EXPECT_EQ(project->musicTracks.front()->slices.size(), 1u);
 }
 
 TEST_F(ToolbarFixture, ACreatedTemplateIsOneUndoStep) {

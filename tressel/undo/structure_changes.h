@@ -15,6 +15,8 @@ public:
     void execute() override;
     void undo() override;
 
+    const EditTrackPtr& track() const { return _track; }
+
 private:
     EditProjectPtr _project;
     EditTrackPtr _track;

@@ -45,6 +45,14 @@ ToolbarServices ToolbarServices::forProject(const EditProjectPtr& project) {
         auto p = weak.lock();
         return p && p->previewController().isStarting();
     };
+    services.splitCurrentSlice = [weak] {
+        auto p = weak.lock();
+        return p ? p->splitCurrentSlice() : ChangeList{};
+    };
+    services.clear = [weak] {
+        auto p = weak.lock();
+        return p ? p->clear() : ChangeList{};
+    };
     services.recordFolder = ToolbarWidget::defaultRecordFolder();
     return services;
 }
@@ -247,8 +255,9 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
     if (started) {
         ChangeList changes;
         if (!track) {
-            track = std::make_shared<EditTrack>(false, project->gsScene(), EditTrackType::audio);
-            changes.push_back(std::make_shared<AddTrackChange>(project, track));
+            ChangePtr addTrack = project->addTrack(EditTrackType::audio);
+            track = std::static_pointer_cast<AddTrackChange>(addTrack)->track();
+            changes.push_back(std::move(addTrack));
         }
         changes.push_back(std::make_shared<AddSliceChange>(project, track, slice));
         ChangeStack::instance().addGroup(std::move(changes));

@@ -59,7 +59,7 @@ struct ToolbarServices {
     // The folder recordings are written to (made when missing): "Tressel" in the home folder.
     QString recordFolder;
 
-    // Stops through the project's controller; everything else does nothing until given.
+    // Stops, splits and clears through the project; everything else does nothing until given.
     static ToolbarServices forProject(const EditProjectPtr& project);
 };
 
