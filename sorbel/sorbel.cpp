@@ -12,6 +12,7 @@
 
 #include "sorbel/net_api.h"
 #include "tressel/app_config/app_config.h"
+#include "tressel/embeded_plugin/logger.h"
 #include "tressel/runtime/task_helpers.h"
 
 #if __has_include("platform/sorbel_host/sorbel_host.h")
@@ -158,9 +159,9 @@ QCoro::Task<> doVersionCheck(std::function<QCoro::Task<std::optional<qint64>>()>
         try {
             co_await client.versionCheck();
         } catch (const std::exception& e) {
-            qCritical() << "version check failed:" << e.what();
+            tressel::Logger::logf(QStringLiteral("version check failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {
-            qCritical() << "version check failed";
+            tressel::Logger::logf(QStringLiteral("version check failed"));
         }
     }(client);
 }

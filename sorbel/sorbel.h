@@ -109,7 +109,7 @@ public:
 
 // The main view's start of the check: the host's channel id (none counts as 0) configures the
 // client, then the check runs without being awaited. A failure while the fields are gathered
-// is logged as critical and the program goes on.
+// is logged at the fatal level and the program goes on.
 QCoro::Task<> doVersionCheck(std::function<QCoro::Task<std::optional<qint64>>()> getChannelId,
                              Sorbel& client = Sorbel::instance());
 

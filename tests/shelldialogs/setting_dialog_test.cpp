@@ -29,8 +29,8 @@ struct SettingFixture : ::testing::Test {
     TrackViewportModel viewport;
     LanguageProvider language;
     sorbel::Sorbel client;
-    QList<InputDeviceEntry> current;
-    QList<SettingDialog*> listeners;
+    QList<AudioDeviceInfo> current;
+    QList<AudioDeviceListListener*> listeners;
 
     void SetUp() override {
         language.loadLocale(); // nothing stored: Chinese
@@ -43,15 +43,15 @@ struct SettingFixture : ::testing::Test {
     SettingDialog* open() {
         DeviceFeed feed;
         feed.currentDevices = [this] { return current; };
-        feed.join = [this](SettingDialog* d) { listeners.append(d); };
-        feed.leave = [this](SettingDialog* d) { listeners.removeAll(d); };
-        auto* dialog = new SettingDialog(config, viewport, language, client, feed, window.get());
+        feed.join = [this](AudioDeviceListListener* d) { listeners.append(d); };
+        feed.leave = [this](AudioDeviceListListener* d) { listeners.removeAll(d); };
+        auto* dialog = new SettingDialog(config, viewport, language, client, window.get(), feed);
         result = watch(openDialog(dialog));
         return dialog;
     }
-    void report(QList<InputDeviceEntry> devices) {
+    void report(QList<AudioDeviceInfo> devices) {
         current = std::move(devices);
-        for (SettingDialog* d : listeners) d->onDeviceListChanged(current);
+        for (AudioDeviceListListener* d : listeners) d->onDeviceListChanged(current);
     }
     MessageDialogView* hint() { return qobject_cast<MessageDialogView*>(DialogStack::of(window.get()).top()); }
     std::shared_ptr<Outcome<int>> result;
@@ -70,6 +70,22 @@ TEST_F(SettingFixture, TheDeviceMapStartsWithDefaultAndLaterIdsReplaceEarlierLab
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 5000));
     settle();
     EXPECT_TRUE(listeners.isEmpty()); // left when it closed
+}
+
+TEST_F(SettingFixture, FollowsTheHostsInputDevicesWhileOpen) {
+    AudioDeviceEnumerator& devices = AudioDeviceEnumerator::instance();
+    devices.onDeviceListChanged({{"in-1", "Line In", true}, {"out-1", "Speakers", false}});
+    auto* dialog = new SettingDialog(config, viewport, language, client, window.get());
+    result = watch(openDialog(dialog));
+    EXPECT_EQ(dialog->devices(), (DeviceMap{{"default", "默认"}, {"in-1", "Line In"}}));
+    devices.onDeviceListChanged({{"in-2", "Headset", true}});
+    EXPECT_EQ(dialog->devices(), (DeviceMap{{"default", "默认"}, {"in-2", "Headset"}}));
+    EXPECT_TRUE(devices.listeners.contains(dialog));
+    dialog->done(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 5000));
+    settle();
+    EXPECT_TRUE(devices.listeners.isEmpty());
+    devices.onDeviceListChanged({});
 }
 
 TEST_F(SettingFixture, AnUnpluggedMicrophoneShowsDefaultWhileTheStoredIdStays) {

@@ -30,7 +30,7 @@ namespace {
 struct Fake {
     bool playing = false, recording = false, starting = false, startResult = true, recordRequested = false;
     int stops = 0;
-    QList<InputDeviceEntry> devices{{"mic-1", "USB Mic"}};
+    QList<AudioDeviceInfo> devices{{"mic-1", "USB Mic", true}};
     QList<QPair<QString, EditSlicePtr>> starts; // device, slice
     QList<EditSlicePtr> pending;
     int exports = 0;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/generated/l10n.h"
 #include "tressel/ui/widget/parts/asset_image.h"
 #include "tressel/ui/widget/parts/control_style.h"
@@ -67,7 +68,11 @@ MakerLinks MakerLinks::defaults() {
 AboutServices AboutServices::platform() {
     AboutServices services;
     services.packageInfo = []() -> QCoro::Task<sorbel::ApplicationInfo> { co_return sorbel::ApplicationInfo::current(); };
-    services.getChannelId = []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
+    services.getChannelId = []() -> QCoro::Task<std::optional<qint64>> {
+        QCoro::Task<std::optional<int64_t>> asking = EmbededPlatform::instance().getChannelId();
+        const std::optional<int64_t> id = co_await std::move(asking);
+        co_return id ? std::optional<qint64>(*id) : std::nullopt;
+    };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return services;
 }

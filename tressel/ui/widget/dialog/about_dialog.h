@@ -42,7 +42,7 @@ struct AboutServices {
     std::function<void(const QUrl&)> openUrl;
     MakerLinks links = MakerLinks::defaults();
 
-    // The running program's information, no channel, the desktop's browser.
+    // The running program's information, the host's channel id, the desktop's browser.
     static AboutServices platform();
 };
 

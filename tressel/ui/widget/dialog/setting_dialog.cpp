@@ -31,8 +31,16 @@ QLabel* rowLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
+DeviceFeed DeviceFeed::enumerator() {
+    DeviceFeed feed;
+    feed.currentDevices = [] { return AudioDeviceEnumerator::instance().devices; };
+    feed.join = [](AudioDeviceListListener* l) { AudioDeviceEnumerator::instance().addListener(l); };
+    feed.leave = [](AudioDeviceListListener* l) { AudioDeviceEnumerator::instance().removeListener(l); };
+    return feed;
+}
+
 SettingDialog::SettingDialog(AppConfig& config, TrackViewportModel& viewport, LanguageProvider& language,
-                             sorbel::Sorbel& client, DeviceFeed devices, QWidget* parent)
+                             sorbel::Sorbel& client, QWidget* parent, DeviceFeed devices)
     : FramedDialog(QSize(360, LanguageProvider::isEnglish() ? 220 : 210), parent),
       _config(config),
       _viewport(viewport),
@@ -122,7 +130,7 @@ SettingDialog::SettingDialog(AppConfig& config, TrackViewportModel& viewport, La
         _feed.join(this);
         _joined = true;
     }
-    onDeviceListChanged(_feed.currentDevices ? _feed.currentDevices() : QList<InputDeviceEntry>{});
+    onDeviceListChanged(_feed.currentDevices ? _feed.currentDevices() : QList<AudioDeviceInfo>{});
     _refresh();
 }
 
@@ -130,9 +138,9 @@ SettingDialog::~SettingDialog() {
     if (_joined && _feed.leave) _feed.leave(this);
 }
 
-void SettingDialog::onDeviceListChanged(const QList<InputDeviceEntry>& devices) {
+void SettingDialog::onDeviceListChanged(const QList<AudioDeviceInfo>& devices) {
     _devices = {{QString::fromLatin1(kDefaultDeviceId), _defaultDeviceName}};
-    for (const InputDeviceEntry& device : devices) {
+    for (const AudioDeviceInfo& device : devices) {
         bool replaced = false;
         for (auto& entry : _devices) {
             if (entry.first == device.id) {

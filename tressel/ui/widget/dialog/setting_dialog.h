@@ -3,7 +3,7 @@
 // timeline's waveform display and the use of the system proxy for the service requests. Every
 // choice takes effect when it is made; there is no OK or Cancel.
 //
-// The microphone list follows the host's device reports while the dialog is open: the owner
+// The microphone list follows the host's device reports while the dialog is open:
 // joins the dialog to the device list when it opens and leaves it when it closes (see
 // DeviceFeed), and hands every report to onDeviceListChanged. The microphone and waveform
 // choices change AppConfig in memory (the next flush writes them), the language goes to the
@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 
+#include "tressel/embeded_plugin/audio_device_enumerator.h"
 #include "tressel/ui/view_model/language_provider.h"
 #include "tressel/ui/widget/dialog/dialog_chrome.h"
 #include "tressel/ui/widget/parts/custom_combo_box.h"
@@ -30,21 +31,18 @@ class AppConfig;
 class TrackViewportModel;
 class SettingDialog;
 
-// One audio input device as the host reports it.
-struct InputDeviceEntry {
-    QString id;
-    QString name;
-};
-
 // How the dialog reaches the host's device list: the current list, and joining and leaving
-// the listeners (the owner calls onDeviceListChanged on every report in between).
+// its listeners (which hear onDeviceListChanged on every report in between).
 struct DeviceFeed {
-    std::function<QList<InputDeviceEntry>()> currentDevices;
-    std::function<void(SettingDialog*)> join;
-    std::function<void(SettingDialog*)> leave;
+    std::function<QList<AudioDeviceInfo>()> currentDevices;
+    std::function<void(AudioDeviceListListener*)> join;
+    std::function<void(AudioDeviceListListener*)> leave;
+
+    // AudioDeviceEnumerator::instance().
+    static DeviceFeed enumerator();
 };
 
-class SettingDialog : public FramedDialog {
+class SettingDialog : public FramedDialog, public AudioDeviceListListener {
     Q_OBJECT
 public:
     struct AudioWaveItem {
@@ -55,12 +53,12 @@ public:
     static constexpr const char* kDefaultDeviceId = "default";
 
     SettingDialog(AppConfig& config, TrackViewportModel& viewport, LanguageProvider& language, sorbel::Sorbel& client,
-                  DeviceFeed devices, QWidget* parent);
+                  QWidget* parent, DeviceFeed devices = DeviceFeed::enumerator());
     ~SettingDialog() override;
 
     // The host's current input devices: "default" first, then each device in list order (a
     // later device with an id already listed replaces that label in place).
-    void onDeviceListChanged(const QList<InputDeviceEntry>& devices);
+    void onDeviceListChanged(const QList<AudioDeviceInfo>& devices) override;
 
     void _selectLanguage(const LanguageItem& item);
     void _selectWaveform(const AudioWaveItem& item);

@@ -53,6 +53,7 @@ ToolbarServices ToolbarServices::forProject(const EditProjectPtr& project) {
         auto p = weak.lock();
         return p ? p->clear() : ChangeList{};
     };
+    services.inputDevices = [] { return AudioDeviceEnumerator::instance().devices; };
     services.recordFolder = ToolbarWidget::defaultRecordFolder();
     return services;
 }
@@ -246,8 +247,8 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
     EditSlicePtr slice = services.makeRecordSlice(path, project->previewPts());
 
     QString device = QString::fromLatin1(SettingDialog::kDefaultDeviceId);
-    const QList<InputDeviceEntry> devices = services.inputDevices ? services.inputDevices() : QList<InputDeviceEntry>{};
-    if (std::any_of(devices.begin(), devices.end(), [&](const InputDeviceEntry& d) { return d.id == _config.inputDevice; }))
+    const QList<AudioDeviceInfo> devices = services.inputDevices ? services.inputDevices() : QList<AudioDeviceInfo>{};
+    if (std::any_of(devices.begin(), devices.end(), [&](const AudioDeviceInfo& d) { return d.id == _config.inputDevice; }))
         device = _config.inputDevice;
 
     QCoro::Task<bool> starting = services.startRecord(device, slice);

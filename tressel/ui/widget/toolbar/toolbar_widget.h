@@ -46,7 +46,7 @@ struct ToolbarServices {
     // Marks the recording slice as present until its file has been read.
     std::function<void(const EditSlicePtr& slice)> markPending;
     // The host's current audio input devices.
-    std::function<QList<InputDeviceEntry>()> inputDevices;
+    std::function<QList<AudioDeviceInfo>()> inputDevices;
     // Editing operations of the project (records only).
     std::function<ChangeList()> splitCurrentSlice;
     std::function<ChangeList()> clear;
@@ -59,7 +59,8 @@ struct ToolbarServices {
     // The folder recordings are written to (made when missing): "Tressel" in the home folder.
     QString recordFolder;
 
-    // Stops, splits and clears through the project; everything else does nothing until given.
+    // Stops, splits and clears through the project and lists the devices of
+    // AudioDeviceEnumerator; everything else does nothing until given.
     static ToolbarServices forProject(const EditProjectPtr& project);
 };
 
