@@ -11,6 +11,8 @@
 #include "preview_support.h"
 #include "quelm/quelm_error.h"
 #include "quelm/quelm_platform.h"
+#include "tressel/render/render_manager.h"
+#include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/app_model.h"
 #include "tressel/ui/view_model/track_viewport_model.h"
 #include "tressel/ui/widget/parts/custom_slider.h"
@@ -509,4 +511,42 @@ TEST_F(PreviewCanvasTest, TheSecondaryButtonAsksForTheItemMenuAndSelectsNothing)
     expectPoint(menu.at(0).at(0).toPointF(), {10, 20}, "scene point of the release");
     EXPECT_FALSE(a->selected());
     EXPECT_EQ(realtime, 0) << "the secondary button asks for no redraw";
+}
+
+TEST_F(PreviewCanvasTest, ATextItemKeepsRoomForItsLettersAndIsDrawnAgainAtItsNewSize) {
+    // Text is drawn in-process only on the user-interface thread, which the tests stand for.
+    struct UiThreadFlag {
+        UiThreadFlag() { RenderManager::instance().isUiThread = true; }
+        ~UiThreadFlag() { RenderManager::instance().isUiThread = false; }
+    } uiThread;
+    auto text = EditTextSlice::create(5000, Qt::white, QStringLiteral("DejaVu Sans"), QStringLiteral("Subtitle-1"), 0,
+                                      20, false, false, false, false, {QStringLiteral("short"), {}, {}, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->image().has_value(); }));
+    stack.add(std::make_shared<AddSliceChange>(project, project->textTracks.front(), text));
+    text->gsItem()->setVisible(true);
+    text->gsItem()->setPos({0, 200});
+    ASSERT_EQ(text->gsItem()->size(), QSizeF(500, 100));
+    stack.clearHistory();
+    makeWidget();
+    const QSizeF m = EditTextSlice::measureSize(QStringLiteral("short"), QStringLiteral("DejaVu Sans"), false,
+                                                20 * EditTextSlice::density);
+    const QSizeF measured(std::round(m.width()), std::round(m.height()));
+    ASSERT_LT(measured.width(), 240);
+
+    click({0, 200});
+    hover({250, 250});
+    ASSERT_EQ(widget->editor().handleType(), 10);
+    press({250, 250});
+    drag({-240, 160}); // nearly onto the opposite corner
+    EXPECT_EQ(text->gsItem()->size(), measured) << "no smaller than the measured text";
+    drag({-100, 180});
+    const QSizeF stretched = text->gsItem()->size();
+    EXPECT_GT(stretched.width(), measured.width());
+    release({-100, 180});
+    EXPECT_EQ(stack.undoCount(), 1u);
+    // The end of the gesture raises the panel-refresh notifier, which draws the text again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !text->isDrawing() && text->image() && text->image()->size() == stretched.toSize();
+    })) << "drawn at the stretched size";
+    EXPECT_EQ(text->originSize(), stretched);
 }

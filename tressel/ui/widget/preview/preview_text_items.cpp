@@ -2,17 +2,11 @@
 
 #include <cmath>
 
-#include "tressel/ui/view_model/edit_project.h"
-
-#if __has_include("tressel/ui/view_model/edit_text_slice.h")
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_project.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
-#define TRESSEL_PREVIEW_HAS_TEXT 1
-#endif
 
 namespace tressel {
-
-#ifdef TRESSEL_PREVIEW_HAS_TEXT
 
 namespace {
 
@@ -45,13 +39,5 @@ void redrawStretchedTexts(EditProject& project) {
         }
     }
 }
-
-#else
-
-// Text tracks hold no text slices of their own kind in this build: nothing to keep or redraw.
-std::optional<QSizeF> textMinimumSize(const EditSlice&) { return std::nullopt; }
-void redrawStretchedTexts(EditProject&) {}
-
-#endif
 
 } // namespace tressel

@@ -9,6 +9,7 @@
 
 #include "platform/quelm_plugin/quelm_plugin.h"
 #include "quelm/quelm_error.h"
+#include "tressel/render/render_manager.h"
 #include "tressel/ui/view_model/app_model.h"
 #include "tressel/ui/view_model/track_viewport_model.h"
 #include "tressel/ui/widget/preview/player_toolbar.h"
@@ -75,6 +76,7 @@ PreviewWidget::PreviewWidget(EditProjectPtr project, TrackViewportModel* viewpor
                              std::shared_ptr<PlayerControl> player, QWidget* parent)
     : QWidget(parent), _editProject(std::move(project)), _viewport(viewport), _editor(_editProject, viewport) {
     clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    _editor.realtime = [] { RenderManager::instance().notifyRealTimePreview(); };
     _editor.minimumSize = [](const EditSlice& slice) { return textMinimumSize(slice); };
 
     auto* column = new QVBoxLayout(this);

@@ -43,8 +43,8 @@ public:
                   std::shared_ptr<PlayerControl> player, QWidget* parent = nullptr);
     ~PreviewWidget() override;
 
-    // Prompt redraws of the preview render thread ("realtime"); the shell hands in the render
-    // manager's request.
+    // Prompt redraws of the preview render thread ("realtime"): the render manager's request
+    // unless another is handed in.
     void setRealtime(std::function<void()> realtime);
     // The time of a release, in milliseconds (double clicks compare two of them).
     std::function<std::int64_t()> clock;
