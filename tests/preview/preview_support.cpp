@@ -1,10 +1,12 @@
 #include "preview_support.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
+#include "quelm/shader_assets.h"
 #include "tressel/generated/app_locale.h"
 #include "tressel/generated/localization_scope.h"
 #include "tressel/runtime/task_helpers.h"
@@ -21,6 +23,7 @@ public:
     void SetUp() override {
         quelm::MediaCore::ensureInitialized(PREVIEW_ENGINE, PREVIEW_PLUGIN);
         ASSERT_TRUE(quelm::GsDevice::createGsDevice());
+        quelm::registerShaders(QCoreApplication::applicationDirPath());
         ASSERT_TRUE(LocalizationScope::install(AppLocale(QStringLiteral("zh"))));
     }
 };
