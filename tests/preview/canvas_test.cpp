@@ -121,8 +121,7 @@ TEST_F(PreviewCanvasTest, TheViewIsMadeAtTheFirstLayoutAndMapsToTheScene) {
 
     // Later layouts resize the same view; another canvas scene is bound when the project has one.
     widget->resize(1320, 790);
-    QTest::qWait(1);
-    EXPECT_EQ(widget->gsView()->size(), QSizeF(1320, 760));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->gsView()->size() == QSizeF(1320, 760); }));
     EXPECT_NEAR(widget->gsView()->previewScale(), 1.0, 1e-6);
     project->resetScene(640, 480);
     bound = widget->gsView()->scene();

@@ -1,6 +1,7 @@
 // The player toolbar: time codes, play or pause, replay, frame steps, the zoom slider and the
 // maximise toggle, with a playback control that records what it is asked.
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "preview_support.h"
@@ -38,8 +39,8 @@ protected:
     }
 
     static void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    // The toolbar's frame steps wait for the stop, which takes a while.
-    void settleSteps() { QTest::qWait(60); }
+    // The toolbar waits for the stop, which takes a while; then the condition holds.
+    static bool eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
     EditProjectPtr project;
     std::unique_ptr<AppModel> app;
@@ -70,24 +71,20 @@ TEST_F(PlayerToolbarTest, TimeCodesFollowThePlayPositionAndTheDuration) {
 TEST_F(PlayerToolbarTest, FrameStepsStopPlaybackFirstAndStepFromWhereItStopped) {
     project->setPreviewPts(1000);
     tap(toolbar->nextButton());
-    settleSteps();
-    EXPECT_EQ(project->previewPts(), 1033);
+    EXPECT_TRUE(eventually([&] { return project->previewPts() == 1033; }));
     tap(toolbar->previousButton());
-    settleSteps();
-    EXPECT_EQ(project->previewPts(), 1000);
+    EXPECT_TRUE(eventually([&] { return project->previewPts() == 1000; }));
 
     player->playing = true;
     player->stopAt = 2000; // where the sound actually stopped
     tap(toolbar->nextButton());
     EXPECT_EQ(project->previewPts(), 1000) << "the step waits for the stop";
-    settleSteps();
+    EXPECT_TRUE(eventually([&] { return project->previewPts() == 2033; })) << "one frame after where it stopped";
     EXPECT_FALSE(player->playing);
-    EXPECT_EQ(project->previewPts(), 2033);
     player->playing = true;
     player->stopAt = 2000;
     tap(toolbar->previousButton());
-    settleSteps();
-    EXPECT_EQ(project->previewPts(), 1967);
+    EXPECT_TRUE(eventually([&] { return project->previewPts() == 1967; }));
     EXPECT_EQ(player->calls, (std::vector<std::string>{"stop", "stop", "stop", "stop"}));
 }
 
@@ -101,9 +98,8 @@ TEST_F(PlayerToolbarTest, PlayStartsFromThePositionUnlessTheEndIsNear) {
     EXPECT_EQ(toolbar->pauseButton()->size(), QSize(18, 18));
 
     tap(toolbar->pauseButton());
-    settleSteps();
     EXPECT_EQ(player->calls.back(), "stop");
-    EXPECT_FALSE(toolbar->showsPause());
+    EXPECT_TRUE(eventually([&] { return !toolbar->showsPause(); })) << "the stopped playback's notification";
 
     project->setPreviewPts(4960); // 40 ms before the end: from the start
     tap(toolbar->playButton());
