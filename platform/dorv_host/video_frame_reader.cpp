@@ -89,7 +89,7 @@ av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
                 continue;
             }
             // Pictures well before the target that nothing refers to need not be decoded.
-            const bool early = _packet->pts != AV_NOPTS_VALUE && _packet->pts + 15 * _frameDuration < limit;
+            const bool early = _packet->pts != AV_NOPTS_VALUE && _packet->pts + 3 * _frameDuration < limit;
             _codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             const int sent = avcodec_send_packet(_codec.get(), _packet.get());
             av_packet_unref(_packet.get());
@@ -162,7 +162,7 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
         answer.width = frame->width;
         answer.height = frame->height;
     }
-    answer.ptsMs = av_rescale_q(pts - _origin, _stream->time_base, AVRational{1, 1000});
+    answer.ptsMs = av_rescale_q_rnd(pts - _origin, _stream->time_base, AVRational{1, 1000}, AV_ROUND_DOWN);
     _cached = answer;
     _cachedPts = pts;
     _cachedEpoch = _seeks;
