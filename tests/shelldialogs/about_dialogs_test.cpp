@@ -5,12 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QCoro/QCoroSignal>
 
 #include "controls/control_test_support.h"
 #include "tressel/ui/widget/dialog/about_dialog.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
+#include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/widget/dialog/version_dialog.h"
 
 using namespace tressel;
@@ -29,10 +28,9 @@ struct FakeAbout {
         AboutServices s;
         s.packageInfo = [this]() -> QCoro::Task<sorbel::ApplicationInfo> {
             if (holdInfo) {
-                QTimer gate;
-                gate.setSingleShot(true);
-                release = [&gate] { gate.start(0); };
-                co_await qCoro(&gate, &QTimer::timeout);
+                auto released = std::make_shared<bool>(false);
+                release = [released] { *released = true; };
+                while (!*released) co_await delay(std::chrono::milliseconds(5));
             }
             co_return info;
         };

@@ -234,6 +234,7 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
     auto alive = _alive;
     EditProjectPtr project = _editProject;
     ToolbarServices services = _services;
+    if (!services.makeRecordSlice || !services.startRecord) co_return; // no recorder in this build
     if (services.setRecordRequested) services.setRecordRequested(true);
 
     const QString folder = services.recordFolder.isEmpty() ? defaultRecordFolder() : services.recordFolder;
@@ -243,7 +244,6 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
     const QString path =
         QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() + QStringLiteral(".wav"));
     EditTrackPtr track = recordTrack(*project);
-    if (!services.makeRecordSlice || !services.startRecord) co_return;
     EditSlicePtr slice = services.makeRecordSlice(path, project->previewPts());
 
     QString device = QString::fromLatin1(SettingDialog::kDefaultDeviceId);
