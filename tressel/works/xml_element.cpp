@@ -1,0 +1,282 @@
+#include "tressel/works/xml_element.h"
+
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+namespace tressel {
+
+XmlElement& XmlElement::addElement(const QString& name) {
+    nodes.push_back(Node{QString(), std::make_unique<XmlElement>(name)});
+    return *nodes.back().element;
+}
+
+XmlElement& XmlElement::addTextElement(const QString& name, const QString& text) {
+    XmlElement& element = addElement(name);
+    element.addText(text);
+    return element;
+}
+
+void XmlElement::addText(const QString& text) { nodes.push_back(Node{text, nullptr}); }
+
+void XmlElement::setAttribute(const QString& name, const QString& value) {
+    for (auto& attribute : attributes) {
+        if (attribute.first == name) {
+            attribute.second = value;
+            return;
+        }
+    }
+    attributes.emplace_back(name, value);
+}
+
+std::optional<QString> XmlElement::attribute(const QString& name) const {
+    for (const auto& attribute : attributes) {
+        if (attribute.first == name) return attribute.second;
+    }
+    return std::nullopt;
+}
+
+const XmlElement* XmlElement::child(const QString& name) const {
+    for (const auto& node : nodes) {
+        if (node.element && node.element->name == name) return node.element.get();
+    }
+    return nullptr;
+}
+
+std::vector<const XmlElement*> XmlElement::children(const QString& name) const {
+    std::vector<const XmlElement*> list;
+    for (const auto& node : nodes) {
+        if (node.element && node.element->name == name) list.push_back(node.element.get());
+    }
+    return list;
+}
+
+std::vector<const XmlElement*> XmlElement::elements() const {
+    std::vector<const XmlElement*> list;
+    for (const auto& node : nodes) {
+        if (node.element) list.push_back(node.element.get());
+    }
+    return list;
+}
+
+QString XmlElement::text() const {
+    QString out;
+    _appendText(out);
+    return out;
+}
+
+void XmlElement::_appendText(QString& out) const {
+    // Iterative, so a deep tree cannot exhaust the stack.
+    std::vector<std::pair<const XmlElement*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [element, index] = stack.back();
+        if (index == element->nodes.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Node& node = element->nodes[index++];
+        if (node.element) {
+            stack.emplace_back(node.element.get(), 0);
+        } else {
+            out += node.text;
+        }
+    }
+}
+
+std::optional<QString> XmlElement::childText(const QString& name) const {
+    const XmlElement* element = child(name);
+    if (!element) return std::nullopt;
+    return element->text();
+}
+
+namespace {
+
+// Whether XML 1.0 can hold the code point.
+bool isXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendEscaped(QString& out, const QString& text, bool attribute) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        if (c.isSurrogate() || !isXmlChar(c.unicode())) continue;
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        case '"':
+            if (attribute) out += QLatin1String("&quot;");
+            else out += c;
+            break;
+        case '\n':
+            if (attribute) out += QLatin1String("&#10;");
+            else out += c;
+            break;
+        case '\t':
+            if (attribute) out += QLatin1String("&#9;");
+            else out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+void appendStartTag(QString& out, const XmlElement& element) {
+    out += QLatin1Char('<');
+    out += element.name;
+    for (const auto& [name, value] : element.attributes) {
+        out += QLatin1Char(' ');
+        out += name;
+        out += QLatin1String("=\"");
+        appendEscaped(out, value, true);
+        out += QLatin1Char('"');
+    }
+}
+
+void appendEndTag(QString& out, const XmlElement& element) {
+    out += QLatin1String("</");
+    out += element.name;
+    out += QLatin1Char('>');
+}
+
+// Trimmed, with every run of whitespace made one blank.
+QString normalizedText(const QString& text) { return text.simplified(); }
+
+void writeCompact(QString& out, const XmlElement& root) {
+    std::vector<std::pair<const XmlElement*, std::size_t>> stack;
+    const auto open = [&](const XmlElement& element) {
+        appendStartTag(out, element);
+        if (element.nodes.empty()) {
+            out += QLatin1String("/>");
+            return;
+        }
+        out += QLatin1Char('>');
+        stack.emplace_back(&element, 0);
+    };
+    open(root);
+    while (!stack.empty()) {
+        auto& [element, index] = stack.back();
+        if (index == element->nodes.size()) {
+            appendEndTag(out, *element);
+            stack.pop_back();
+            continue;
+        }
+        const XmlElement::Node& node = element->nodes[index++];
+        if (node.element) open(*node.element);
+        else appendEscaped(out, node.text, false);
+    }
+}
+
+bool allText(const XmlElement& element) {
+    for (const auto& node : element.nodes) {
+        if (node.element) return false;
+    }
+    return true;
+}
+
+void writeIndented(QString& out, const XmlElement& element, int level) {
+    appendStartTag(out, element);
+    if (element.nodes.empty()) {
+        out += QLatin1String("/>");
+        return;
+    }
+    out += QLatin1Char('>');
+    if (allText(element)) {
+        QString joined;
+        for (const auto& node : element.nodes) joined += node.text;
+        appendEscaped(out, normalizedText(joined), false);
+        appendEndTag(out, element);
+        return;
+    }
+    const QString indent(2 * (level + 1), QLatin1Char(' '));
+    for (const auto& node : element.nodes) {
+        if (node.element) {
+            out += QLatin1Char('\n');
+            out += indent;
+            writeIndented(out, *node.element, level + 1);
+        } else {
+            const QString text = normalizedText(node.text);
+            if (text.isEmpty()) continue;
+            out += QLatin1Char('\n');
+            out += indent;
+            appendEscaped(out, text, false);
+        }
+    }
+    out += QLatin1Char('\n');
+    out += QString(2 * level, QLatin1Char(' '));
+    appendEndTag(out, element);
+}
+
+} // namespace
+
+QByteArray toCompactXml(const XmlElement& root) {
+    QString out;
+    writeCompact(out, root);
+    return out.toUtf8();
+}
+
+QByteArray toIndentedXml(const XmlElement& root) {
+    // Built trees are shallow (the converter's are five levels deep), so recursion is fine here.
+    QString out;
+    writeIndented(out, root, 0);
+    return out.toUtf8();
+}
+
+std::optional<XmlElement> parseXml(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    std::optional<XmlElement> root;
+    std::vector<XmlElement*> open;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference: return std::nullopt;
+        case QXmlStreamReader::StartElement: {
+            if (open.size() >= std::size_t(XmlElement::kMaxDepth)) return std::nullopt;
+            XmlElement* element = nullptr;
+            if (open.empty()) {
+                if (root) return std::nullopt;
+                root.emplace(reader.qualifiedName().toString());
+                element = &*root;
+            } else {
+                element = &open.back()->addElement(reader.qualifiedName().toString());
+            }
+            const auto attributes = reader.attributes();
+            element->attributes.reserve(attributes.size());
+            for (const auto& attribute : attributes) {
+                element->attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
+            }
+            open.push_back(element);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (!open.empty()) open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.empty()) {
+                auto& nodes = open.back()->nodes;
+                // Adjacent texts (a CDATA section beside plain text) become one node.
+                if (!nodes.empty() && !nodes.back().element) nodes.back().text += reader.text();
+                else open.back()->addText(reader.text().toString());
+            }
+            break;
+        default: break;
+        }
+    }
+    if (reader.hasError() || !root) return std::nullopt;
+    return root;
+}
+
+} // namespace tressel
