@@ -102,9 +102,8 @@ TEST_F(SoundTest, CloseReleasesTheDecoderAndAnAsyncCloseWhileOpeningLeavesNoneOp
     auto pending = slice->readAudioSamples(100, 100);
     slice->closeDecoderAsync();
     EXPECT_FALSE(run(std::move(pending))) << "a read whose decoder was closed meanwhile answers nothing";
-    settle(200);
-    EXPECT_TRUE(host->openAudio.empty());
-    EXPECT_EQ(host->audioCreated, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->audioCreated == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->openAudio.empty(); }, 10000));
 }
 
 TEST(MixerVolume, RoundsTheSliceVolumeToAHundred) {

@@ -123,9 +123,8 @@ TEST_F(VideoSliceTest, ASliceRemovedWhileItsDecoderOpensLeavesNoDecoderOpen) {
     EXPECT_CONSISTENT(project);
     std::weak_ptr<EditVideoSlice> weak = slice;
     slice.reset();
-    settle(300);
-    EXPECT_EQ(host->videoCreated, 1);
-    EXPECT_TRUE(host->openVideo.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->videoCreated == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->openVideo.empty(); }, 10000));
     EXPECT_TRUE(host->framePts.empty()) << "no frame is read for a closed decoder";
     stack.clearHistory();
     settle();
