@@ -15,7 +15,7 @@ public:
     QString name;
     // The transition kind, such as "clip_banding".
     QString id;
-    // The asset path of its icon, such as "assets/images/transition/clip_banding.png".
+    // The asset path of its icon (the transition icons folder, the kind name, ".png").
     QString icon;
 };
 
