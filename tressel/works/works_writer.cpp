@@ -1,0 +1,384 @@
+#include "tressel/works/works_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+#include <QCoro/QCoroFuture>
+#include <algorithm>
+#include <stdexcept>
+
+#include "tressel/embeded_plugin/logger.h"
+#include "tressel/ui/view_model/edit_audio_slice.h"
+#include "tressel/ui/view_model/edit_gif_slice.h"
+#include "tressel/ui/view_model/edit_image_slice.h"
+#include "tressel/ui/view_model/edit_text_slice.h"
+#include "tressel/ui/view_model/edit_video_slice.h"
+#include "tressel/works/works_def.h"
+
+namespace tressel {
+
+namespace {
+
+const QString kResource = QStringLiteral("resource");
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString num(std::int64_t value) { return QString::number(value); }
+
+QString lastComponent(const QString& path) { return pathFileName(path); }
+
+QString unified(const QString& path) {
+    QString out = path;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return out;
+}
+
+// Whether two files hold the same bytes; compared in blocks so large media never sit in memory.
+bool sameContent(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size()) return false;
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kBlock = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray ba = fa.read(kBlock);
+        const QByteArray bb = fb.read(kBlock);
+        if (ba != bb) return false;
+        if (ba.isEmpty()) break;
+    }
+    return fb.atEnd();
+}
+
+void appendItemGeometry(XmlElement& item, const EditSlice& slice) {
+    const quelm::GsItem* gsItem = slice.gsItem();
+    if (!gsItem) return;
+    const QPointF pos = gsItem->pos();
+    const QSizeF size = gsItem->size();
+    item.addTextElement(QStringLiteral("previewRect"), rectToString(pos.x(), pos.y(), size.width(), size.height()));
+    item.addTextElement(QStringLiteral("roration"), rotationToString(gsItem->rotation()));
+    item.addTextElement(QStringLiteral("stretch"), gsItem->isKeepAspect() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void appendClipAndSize(XmlElement& item, const EditGraphicsSlice& slice) {
+    const CropRect& crop = slice.cropRect();
+    item.addTextElement(QStringLiteral("clipRect"), rectToString(crop.left, crop.top, crop.width(), crop.height()));
+    const QSizeF origin = slice.originSize();
+    item.addTextElement(QStringLiteral("originalSize"), sizeToString(origin.width(), origin.height()));
+}
+
+void appendAdjustments(XmlElement& item, const EditGraphicsSlice& slice, std::int64_t transparent) {
+    item.addTextElement(QStringLiteral("transparent"), num(transparent));
+    item.addTextElement(QStringLiteral("z"), num(slice.z()));
+    item.addTextElement(QStringLiteral("contrast"), num(slice.contrast()));
+    item.addTextElement(QStringLiteral("bright"), num(slice.brightness()));
+    item.addTextElement(QStringLiteral("highlight"), num(slice.highlight()));
+    item.addTextElement(QStringLiteral("hue"), num(slice.hue()));
+    item.addTextElement(QStringLiteral("temperature"), num(slice.temperature()));
+    item.addTextElement(QStringLiteral("saturation"), num(slice.saturation()));
+}
+
+void appendTimes(XmlElement& item, const EditSlice& slice) {
+    item.addTextElement(QStringLiteral("start"), num(msToFrames(slice.start())));
+    item.addTextElement(QStringLiteral("duration"), num(msToFrames(slice.duration())));
+}
+
+const QString& ensureUuid(EditSlice& slice) {
+    if (slice.uuid().isEmpty()) slice.setUuid(newBracedUuid());
+    return slice.uuid();
+}
+
+} // namespace
+
+int trackTypeCode(EditTrackType type) {
+    switch (type) {
+    case EditTrackType::image: return 1;
+    case EditTrackType::video: return 2;
+    case EditTrackType::audio: return 4;
+    case EditTrackType::text: return 8;
+    case EditTrackType::music: return 16;
+    case EditTrackType::unknow: break;
+    }
+    return 0;
+}
+
+int sliceTypeCode(EditSliceType type) { return trackTypeCode(trackTypeOf(type)); }
+
+int materialTypeCode(EditMaterialType type) {
+    switch (type) {
+    case EditMaterialType::image: return 1;
+    case EditMaterialType::video: return 2;
+    case EditMaterialType::audio: return 4;
+    case EditMaterialType::subtitle: return 8;
+    case EditMaterialType::music: return 16;
+    case EditMaterialType::none: break;
+    }
+    return 0;
+}
+
+QString ArchiveFiles::target(const QString& source) const {
+    const auto it = _index.constFind(source);
+    return it == _index.constEnd() ? QString() : _entries[*it].second;
+}
+
+void ArchiveFiles::insert(const QString& source, const QString& target) {
+    _index.insert(source, _entries.size());
+    _entries.emplace_back(source, target);
+    _targets.insert(target);
+}
+
+WorksWriter::WorksWriter(EditProjectPtr project, ResourceModelPtr resource, std::function<void(double)> onProgress)
+    : project(std::move(project)), resource(std::move(resource)), onProgress(std::move(onProgress)) {}
+
+QString WorksWriter::writeToString() { return QString::fromUtf8(toCompactXml(_buildDocument(std::nullopt))); }
+
+// Temporaries are kept out of co_await expressions: this compiler mishandles their lifetime.
+QCoro::Task<> WorksWriter::write(QString path) {
+    const QByteArray bytes = toCompactXml(_buildDocument(std::nullopt));
+    auto task = writeFileAtomically(path, bytes);
+    co_await task;
+}
+
+QCoro::Task<> WorksWriter::archive(QString path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString resourceFolder = QDir(folder).filePath(kResource);
+    if (!QFileInfo(folder).isDir()) throw std::runtime_error(std::string("archive folder does not exist: ") + folder.toStdString());
+    if (!QFileInfo(resourceFolder).isDir() && !QDir(folder).mkdir(kResource)) {
+        throw std::runtime_error(std::string("cannot create ") + resourceFolder.toStdString());
+    }
+    const QByteArray bytes = toCompactXml(_buildDocument(unified(resourceFolder)));
+    auto written = writeFileAtomically(path, bytes);
+    co_await written;
+    if (onProgress) onProgress(0.3);
+
+    const auto entries = archiveFiles.entries();
+    const std::size_t n = entries.size();
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (onProgress) onProgress(std::min(0.3 + 0.7 * double(k) / double(n), 0.99));
+        const QString source = entries[k - 1].first;
+        const QString target = entries[k - 1].second;
+        if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
+        auto copy = QtConcurrent::run([source, target] { return QFile::copy(source, target); });
+        const bool copied = co_await copy;
+        if (!copied) throw std::runtime_error(std::string("cannot copy ") + source.toStdString() + " to " + target.toStdString());
+    }
+}
+
+QCoro::Task<> WorksWriter::writeFileAtomically(QString path, QByteArray bytes) {
+    auto done = QtConcurrent::run([path, bytes]() -> QString {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+        if (file.write(bytes) != bytes.size()) {
+            const QString message = file.errorString();
+            file.cancelWriting();
+            return message.isEmpty() ? QStringLiteral("short write") : message;
+        }
+        if (!file.commit()) return file.errorString();
+        return {};
+    });
+    const QString error = co_await done;
+    if (!error.isEmpty()) throw std::runtime_error(std::string("cannot write ") + path.toStdString() + ": " + error.toStdString());
+}
+
+QString WorksWriter::_copyArchiveFile(const QString& path, const QString& resourceFolder) {
+    const QString source = unified(path);
+    const QString folder = unified(resourceFolder);
+    const QString folderName = lastComponent(folder);
+    if (source.startsWith(folder + QLatin1Char('/'))) {
+        QString rest = source.mid(folder.size() + 1);
+        rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return folderName + QLatin1Char('\\') + rest;
+    }
+    if (archiveFiles.contains(source)) return folderName + QLatin1Char('\\') + lastComponent(archiveFiles.target(source));
+
+    const QString fileName = lastComponent(source);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    const bool sourceExists = QFileInfo(source).isFile();
+    QString name = fileName;
+    for (int n = 1;; ++n) {
+        const QString target = folder + QLatin1Char('/') + name;
+        if (!archiveFiles.hasTarget(target)) {
+            const QFileInfo present(target);
+            // A file left by an earlier archive is this material only when it holds the same bytes.
+            if (!present.exists() || (sourceExists && present.isFile() && sameContent(source, target))) {
+                archiveFiles.insert(source, target);
+                return folderName + QLatin1Char('\\') + name;
+            }
+        }
+        name = base + QString::number(n) + extension;
+    }
+}
+
+QString WorksWriter::_path(const QString& path, const std::optional<QString>& resourceFolder) {
+    return resourceFolder ? _copyArchiveFile(path, *resourceFolder) : path;
+}
+
+XmlElement WorksWriter::_buildDocument(const std::optional<QString>& resourceFolder) {
+    XmlElement root(QStringLiteral("DorvEdit"));
+    root.setAttribute(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    if (resourceFolder) root.setAttribute(QStringLiteral("Archived"), QStringLiteral("1"));
+    _buildRender(root);
+    _buildResource(root, resourceFolder);
+    _buildTimeLine(root, resourceFolder);
+    return root;
+}
+
+void WorksWriter::_buildRender(XmlElement& root) {
+    XmlElement& scene = root.addElement(QStringLiteral("Render")).addElement(QStringLiteral("scene"));
+    const QSizeF size = project->gsScene() ? project->gsScene()->size() : QSizeF();
+    scene.addTextElement(QStringLiteral("width"), num(roundHalfAway(size.width())));
+    scene.addTextElement(QStringLiteral("height"), num(roundHalfAway(size.height())));
+}
+
+void WorksWriter::_buildResource(XmlElement& root, const std::optional<QString>& resourceFolder) {
+    XmlElement& element = root.addElement(QStringLiteral("Resource"));
+    if (!resource) return;
+    for (const EditMaterialDataPtr& material : resource->materials) {
+        if (!material) continue;
+        const int code = materialTypeCode(material->type);
+        const auto* subtitle = dynamic_cast<const SubtitleData*>(material.get());
+        // A subtitle file has no layout of its own in the file (code 8 is the template's).
+        if (code == 0 || (material->type == EditMaterialType::subtitle && !subtitle)) {
+            Logger::loge(QStringLiteral("save works: material left out, it has no form in the file: ") + material->path);
+            continue;
+        }
+        XmlElement& data = element.addElement(QStringLiteral("MaterialData"));
+        data.addTextElement(QStringLiteral("uuid"), material->uuid);
+        data.addTextElement(QStringLiteral("type"), num(code));
+        if (subtitle) {
+            data.addTextElement(QStringLiteral("name"), subtitle->path);
+            data.addTextElement(QStringLiteral("font"),
+                                fontToString(subtitle->fontFamily, subtitle->fontSize, subtitle->bold, subtitle->italic,
+                                             subtitle->underline, subtitle->strikeOut));
+            data.addTextElement(QStringLiteral("color"), colorToHexString(subtitle->color));
+            continue;
+        }
+        const QString path = _path(material->path, resourceFolder);
+        data.addTextElement(QStringLiteral("name"), lastComponent(path));
+        data.addTextElement(QStringLiteral("draggable"), QStringLiteral("true"));
+        data.addTextElement(QStringLiteral("path"), path);
+    }
+}
+
+void WorksWriter::_buildTimeLine(XmlElement& root, const std::optional<QString>& resourceFolder) {
+    XmlElement& timeline = root.addElement(QStringLiteral("Timeline"));
+    for (const EditTrackList* list :
+         {&project->videoTracks, &project->imageTracks, &project->musicTracks, &project->audioTracks,
+          &project->textTracks}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            _buildTrack(timeline, *(*list)[i], int(i) - 1, resourceFolder);
+        }
+    }
+    _buildTrans(timeline);
+}
+
+void WorksWriter::_buildTrack(XmlElement& timeline, const EditTrack& track, int row,
+                              const std::optional<QString>& resourceFolder) {
+    XmlElement& classify = timeline.addElement(QStringLiteral("classify"));
+    classify.setAttribute(QStringLiteral("type"), num(trackTypeCode(track.type)));
+    classify.setAttribute(QStringLiteral("row"), num(row));
+    for (const EditSlicePtr& slice : track.slices) {
+        if (slice) _buildSlice(classify, *slice, resourceFolder);
+    }
+}
+
+void WorksWriter::_buildSlice(XmlElement& classify, EditSlice& slice, const std::optional<QString>& resourceFolder) {
+    const QString type = num(sliceTypeCode(slice.type()));
+    if (auto* video = dynamic_cast<EditVideoSlice*>(&slice)) {
+        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
+        appendTimes(item, slice);
+        item.addTextElement(QStringLiteral("offset"), num(msToFrames(video->offset())));
+        item.addTextElement(QStringLiteral("path"), _path(video->path(), resourceFolder));
+        item.addTextElement(QStringLiteral("name"), video->name());
+        const std::int64_t fullMs = video->mediaInfo() ? video->mediaInfo()->duration / 1000 : video->duration();
+        item.addTextElement(QStringLiteral("originalduraion"), num(msToFrames(fullMs)));
+        item.addTextElement(QStringLiteral("volume"), num(video->volume()));
+        item.addTextElement(QStringLiteral("mute"), boolText(video->mute()));
+        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        item.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(item, slice);
+        appendClipAndSize(item, *video);
+        appendAdjustments(item, *video, video->translucent());
+        return;
+    }
+    if (auto* image = dynamic_cast<EditImageSlice*>(&slice)) {
+        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
+        appendTimes(item, slice);
+        item.addTextElement(QStringLiteral("path"), _path(image->path(), resourceFolder));
+        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        item.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(item, slice);
+        appendClipAndSize(item, *image);
+        appendAdjustments(item, *image, image->translucent());
+        return;
+    }
+    if (auto* sticker = dynamic_cast<EditGifSlice*>(&slice)) {
+        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
+        appendTimes(item, slice);
+        item.addTextElement(QStringLiteral("path"), _path(sticker->path(), resourceFolder));
+        item.addTextElement(QStringLiteral("offset"), num(msToFrames(sticker->offset())));
+        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        item.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(item, slice);
+        appendClipAndSize(item, *sticker);
+        appendAdjustments(item, *sticker, sticker->translucent());
+        return;
+    }
+    if (auto* audio = dynamic_cast<EditAudioSlice*>(&slice)) {
+        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
+        appendTimes(item, slice);
+        item.addTextElement(QStringLiteral("path"), _path(audio->path(), resourceFolder));
+        item.addTextElement(QStringLiteral("name"), audio->name());
+        item.addTextElement(QStringLiteral("offset"), num(msToFrames(audio->offset())));
+        item.addTextElement(QStringLiteral("volume"), num(audio->volume()));
+        item.addTextElement(QStringLiteral("mute"), boolText(audio->mute()));
+        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        item.addTextElement(QStringLiteral("type"), type);
+        return;
+    }
+    if (auto* text = dynamic_cast<EditTextSlice*>(&slice)) {
+        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
+        appendTimes(item, slice);
+        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        item.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(item, slice);
+        appendAdjustments(item, *text, text->textAlpha);
+        item.addTextElement(QStringLiteral("font"), fontToString(text->fontFamily, text->fontSize, text->bold,
+                                                                 text->italic, text->underline, text->strikeout));
+        item.addTextElement(QStringLiteral("color"), colorToHexString(text->color));
+        item.addTextElement(QStringLiteral("backgroundcolor"), colorToHexString(text->defaultBackgroundColor));
+        item.addTextElement(QStringLiteral("backgroundtransparent"), num(text->defaultBackgroundAlpha));
+        item.addTextElement(QStringLiteral("borderwidth"), num(text->borderWidth));
+        item.addTextElement(QStringLiteral("bordercolor"), colorToHexString(text->borderColor));
+        item.addTextElement(QStringLiteral("outlinewidth"), num(text->outlineWidth));
+        item.addTextElement(QStringLiteral("outlinetransparent"), num(text->outlineAlpha));
+        item.addTextElement(QStringLiteral("outlinecolor"), colorToHexString(text->outlineColor));
+        item.addTextElement(QStringLiteral("border"), boolText(text->enableBorder));
+        item.addTextElement(QStringLiteral("outline"), boolText(text->enableOutline));
+        item.addTextElement(QStringLiteral("content"), text->contextText);
+        item.addTextElement(QStringLiteral("subtitle"), QStringLiteral("true"));
+        return;
+    }
+    // Kinds the file has no form for are left out.
+}
+
+void WorksWriter::_buildTrans(XmlElement& timeline) {
+    XmlElement& trans = timeline.addElement(QStringLiteral("Trans"));
+    for (const EditTransitionSlicePtr& transition : project->transitions) {
+        if (!transition) continue;
+        XmlElement& item = trans.addElement(QStringLiteral("TransItem"));
+        item.addTextElement(QStringLiteral("startframe"), num(msToFrames(transition->start())));
+        item.addTextElement(QStringLiteral("endframe"), num(msToFrames(transition->start() + transition->dTime() +
+                                                                         transition->duration())));
+        item.addTextElement(QStringLiteral("durationframe"), num(transition->duration()));
+        item.addTextElement(QStringLiteral("name"), transition->shader());
+        item.addTextElement(QStringLiteral("ratio"), QStringLiteral("5"));
+        const EditSlicePtr left = transition->leftSlice();
+        const EditSlicePtr right = transition->rightSlice();
+        item.addTextElement(QStringLiteral("fromUUid"), left ? left->uuid() : QString());
+        item.addTextElement(QStringLiteral("toUUid"), right ? right->uuid() : QString());
+    }
+}
+
+} // namespace tressel
