@@ -18,10 +18,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// All 180 keys, written out independently of the list the code is expanded from, in
+// All 181 keys, written out independently of the list the code is expanded from, in
 // code-unit order (the order the catalogues hold them in).
 const char* const kAllKeys =
-    "DontPrompt New NewProject aboutUs advance allLabel archive archiveDescrib askSave audio "
+    "DontPrompt New NewProject aboutUs advance allLabel archive archiveDescrib askReplace askSave audio "
     "autoAlign autoFit autoProjectSuccess back backRunning background backgroundTransparent "
     "bitrate bitrateTooltip bright cancel cantBeEmpty changeRate change_recognition choose "
     "chooseColor chooseLanguage chooseSize clear color color_control complete confirm contrast "
@@ -85,7 +85,7 @@ S loaded(const char* language, std::optional<QString> country = std::nullopt) {
 
 TEST(Catalogues, HoldExactlyTheKeysInCodeUnitOrder) {
     const QStringList expected = QString::fromLatin1(kAllKeys).split(u' ');
-    ASSERT_EQ(expected.size(), 180);
+    ASSERT_EQ(expected.size(), 181);
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end());  // QString compares UTF-16 code units
     EXPECT_EQ(sorted, expected);

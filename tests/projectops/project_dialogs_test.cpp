@@ -1,0 +1,227 @@
+// The create-project and archive dialogs: their starting values, size choices, remembered
+// folders and the name and folder checks in their order.
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include "projectops_support.h"
+#include "tressel/ui/widget/dialog/archive_dialog.h"
+#include "tressel/ui/widget/dialog/create_project_dialog.h"
+#include "tressel/ui/widget/parts/custom_combo_box.h"
+#include "tressel/ui/widget/parts/custom_spin_box.h"
+#include "tressel/ui/widget/parts/styled_radio_button.h"
+
+namespace tressel::test {
+namespace {
+
+const S& s() { return S::of(); }
+
+const QDateTime kMoment(QDate(2026, 12, 14), QTime(9, 30, 5));
+
+class ProjectDialogsTest : public ProjectOpsTest {
+protected:
+    // Runs the check of `press` and hands back the message it showed (closed again), or
+    // nothing when none came.
+    std::optional<QString> messageOf(const std::function<void()>& action) {
+        action();
+        QTest::qWait(10);
+        auto* message = qobject_cast<MessageDialogView*>(dialogStack().top());
+        if (!message) return std::nullopt;
+        const QString shown = text(message);
+        EXPECT_EQ(message->size(), QSize(300, 140));
+        EXPECT_EQ(labels(message), QStringList{s().confirm()});
+        press(message, 0);
+        QTest::qWait(10);
+        return shown;
+    }
+};
+
+TEST_F(ProjectDialogsTest, TheChecksInTheirOrder) {
+    const QString folder = home.file(QStringLiteral("projects"));
+    QDir().mkpath(folder);
+    const QString missing = home.file(QStringLiteral("nowhere"));
+    struct Case {
+        const char* what;
+        QString name;
+        QString folder;
+        std::optional<QString> message;
+    };
+    std::vector<Case> cases{
+        {"special character in a missing folder", QStringLiteral("a/b"), missing, s().nameLimit()},
+        {"each special character", QStringLiteral("x*y"), folder, s().nameLimit()},
+        {"empty name", QString(), folder, s().nameLimit()},
+        {"dot", QStringLiteral("."), folder, s().nameLimit()},
+        {"dot dot", QStringLiteral(".."), folder, s().nameLimit()},
+        {"missing folder", QStringLiteral("ok"), missing, s().dirNoneExist()},
+        {"a file is no folder", QStringLiteral("ok"), writeHomeFile(QStringLiteral("plain.txt"), "x"),
+         s().dirNoneExist()},
+        {"fine", QStringLiteral("ok"), folder, std::nullopt},
+    };
+    // A folder nobody can write to, root included.
+    if (QFileInfo(QStringLiteral("/proc")).isDir()) {
+        cases.push_back({"no write access", QStringLiteral("ok"), QStringLiteral("/proc"),
+                         s().writeForbidden(QStringLiteral("/proc"))});
+    }
+    for (const QChar c : QStringLiteral("*/|:<>?\"\\")) {
+        EXPECT_TRUE(containsSpecialCharacters(QStringLiteral("a") + c + QStringLiteral("b"))) << QString(c).toStdString();
+    }
+    EXPECT_FALSE(containsSpecialCharacters(QStringLiteral("dorv_20261214 (1).x")));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto* dialog = new CreateProjectDialog(*config, dialogs, window.get(), kMoment);
+            dialog->nameField()->setText(c.name);
+            dialog->dirField()->setText(c.folder);
+            EXPECT_EQ(messageOf([&] { dialog->createButton()->click(); }), c.message);
+            EXPECT_EQ(dialog->result().has_value(), !c.message.has_value());
+            if (!c.message) EXPECT_EQ(dialog->result()->path, QDir(folder).filePath(QStringLiteral("ok.orv2")));
+            else EXPECT_EQ(dialog->nameField()->text(), c.name) << "the dialog keeps its values";
+            delete dialog;
+        }
+        {
+            auto* dialog = new ArchiveDialog(*config, QString(), dialogs, window.get(), kMoment);
+            QString chosen;
+            dialog->onArchive = [&](const QString& path) { chosen = path; };
+            dialog->nameField()->setText(c.name);
+            dialog->dirField()->setText(c.folder);
+            EXPECT_EQ(messageOf([&] { dialog->archiveButton()->click(); }), c.message);
+            EXPECT_EQ(chosen, c.message ? QString() : QDir(folder).filePath(QStringLiteral("ok")));
+            delete dialog;
+        }
+    }
+}
+
+TEST_F(ProjectDialogsTest, TheWriteTestLeavesTheFolderAsItWas) {
+    const QString folder = home.file(QStringLiteral("projects"));
+    const QString userFile = writeHomeFile(QStringLiteral("projects/.tmp.bin"), "the user's own");
+    EXPECT_TRUE(canWriteInFolder(folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".tmp.bin")});
+    EXPECT_EQ(readFile(userFile), QByteArray("the user's own"));
+}
+
+TEST_F(ProjectDialogsTest, StartingValuesAndTheSizeChoices) {
+    auto* dialog = new CreateProjectDialog(*config, dialogs, window.get(), kMoment);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("dorv_20261214_093005"));
+    EXPECT_EQ(dialog->dirField()->text(), QDir::homePath()) << "the parent of the documents folder";
+    EXPECT_EQ(dialog->size(), QSize(528, 306));
+    EXPECT_EQ(dialog->currentInfo().size, QSizeF(0, 0));
+
+    // The presets open only under their own choice.
+    QTest::mouseClick(dialog->presetBox(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->presetBox()->isListOpen());
+    dialog->setSizeMode(2);
+    QTest::mouseClick(dialog->presetBox(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->presetBox()->isListOpen());
+    EXPECT_EQ(dialog->currentInfo().size, QSizeF(1920, 1080)) << "the untouched spin boxes";
+
+    // A changed custom width survives a trip to the presets.
+    QLineEdit* width = dialog->widthBox()->lineEdit();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("1280"));
+    EXPECT_EQ(dialog->customWidth(), 1280);
+    QTest::mouseClick(dialog->sizeRadio(1), Qt::LeftButton);
+    EXPECT_EQ(dialog->currentInfo().size, QSizeF(1920, 1080)) << "the first preset";
+    QTest::mouseClick(dialog->presetBox(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->presetBox()->isListOpen());
+    dialog->presetBox()->closeList();
+    QTest::mouseClick(dialog->sizeRadio(2), Qt::LeftButton);
+    EXPECT_EQ(dialog->currentInfo().size, QSizeF(1280, 1080));
+    delete dialog;
+
+    auto* archive = new ArchiveDialog(*config, QStringLiteral("/p/a.orv2"), dialogs, window.get(), kMoment);
+    EXPECT_EQ(archive->nameField()->text(), QStringLiteral("Dorvane-20261214_09-30"));
+    EXPECT_EQ(archive->dirField()->text(), QDir::homePath());
+    EXPECT_EQ(archive->sourceField()->text(), QStringLiteral("/p/a.orv2"));
+    EXPECT_TRUE(archive->sourceField()->isReadOnly());
+    EXPECT_EQ(archive->size(), QSize(542, 272));
+    delete archive;
+}
+
+TEST_F(ProjectDialogsTest, APickedFolderIsOfferedAgainAlsoAfterARestart) {
+    const QString picked = home.file(QStringLiteral("picked"));
+    QDir().mkpath(picked);
+    const QString pickedArchive = home.file(QStringLiteral("archives"));
+    QDir().mkpath(pickedArchive);
+
+    auto* dialog = new CreateProjectDialog(*config, dialogs, window.get(), kMoment);
+    dialogs->folderAnswers = {std::nullopt, picked};
+    dialog->explorerButton()->click(); // cancelled: nothing changes
+    EXPECT_EQ(dialog->dirField()->text(), QDir::homePath());
+    EXPECT_TRUE(config->createDir.isEmpty());
+    dialog->explorerButton()->click();
+    EXPECT_EQ(dialog->dirField()->text(), picked);
+    EXPECT_EQ(config->createDir, picked);
+    EXPECT_EQ(dialogs->folderStarts, (QStringList{QDir::homePath(), QDir::homePath()}));
+    delete dialog;
+
+    auto* archive = new ArchiveDialog(*config, QString(), dialogs, window.get(), kMoment);
+    dialogs->folderAnswers = {pickedArchive};
+    archive->chooseButton()->click();
+    EXPECT_EQ(config->archiveDir, pickedArchive);
+    delete archive;
+
+    waitTask(config->flush());
+    auto reloaded = AppConfig::load(configPath);
+    auto* again = new CreateProjectDialog(*reloaded, dialogs, window.get(), kMoment);
+    EXPECT_EQ(again->dirField()->text(), picked);
+    delete again;
+    auto* archiveAgain = new ArchiveDialog(*reloaded, QString(), dialogs, window.get(), kMoment);
+    EXPECT_EQ(archiveAgain->dirField()->text(), pickedArchive);
+    delete archiveAgain;
+}
+
+TEST_F(ProjectDialogsTest, ClosingGivesNothing) {
+    for (const bool cancelButton : {true, false}) {
+        auto shown = CreateProjectDialog::show(window.get(), *config, dialogs);
+        auto* dialog = waitForDialog<CreateProjectDialog>();
+        ASSERT_NE(dialog, nullptr);
+        if (cancelButton) dialog->cancelButton()->click();
+        else dialog->reject();
+        EXPECT_EQ(waitTask(std::move(shown)).has_value(), false);
+    }
+    auto shown = ArchiveDialog::show(window.get(), *config, QString(), dialogs);
+    auto* dialog = waitForDialog<ArchiveDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_FALSE(waitTask(std::move(shown)).has_value());
+}
+
+} // namespace
+} // namespace tressel::test
+
+namespace tressel::test {
+namespace {
+
+// The program's own save dialog: a name typed without the extension still becomes a project file.
+TEST_F(ProjectDialogsTest, TheSaveDialogAddsTheProjectExtension) {
+    QtFileDialogs fileDialogs;
+    const QString title = s().save();
+    const QString proposed = QStringLiteral("20261214_093005.orv2");
+    const QString filter = QStringLiteral("*.orv2");
+    const QString suffix = QStringLiteral("orv2");
+    for (const bool accept : {false, true}) {
+        auto asking = fileDialogs.saveFile(window.get(), title, proposed, filter, suffix);
+        auto* dialog = waitForDialog<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->defaultSuffix(), suffix);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{filter});
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        if (!accept) {
+            dialog->reject();
+            EXPECT_FALSE(waitTask(std::move(asking)).has_value());
+            continue;
+        }
+        dialog->setDirectory(home.path());
+        dialog->selectFile(QStringLiteral("named"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        EXPECT_EQ(waitTask(std::move(asking)), std::optional<QString>(home.file(QStringLiteral("named.orv2"))));
+    }
+}
+
+} // namespace
+} // namespace tressel::test

@@ -1,0 +1,535 @@
+// New, Open, Save, Archive and auto-save through WorksController, with the dialogs answered
+// by the test.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include "projectops_support.h"
+#include "tressel/ui/widget/dialog/archive_dialog.h"
+#include "tressel/ui/widget/dialog/create_project_dialog.h"
+#include "tressel/ui/widget/dialog/noncancelable_progress_dialog.h"
+#include "tressel/ui/widget/parts/custom_combo_box.h"
+#include "tressel/ui/widget/parts/choice_list.h"
+#include "tressel/ui/widget/parts/styled_radio_button.h"
+#include "tressel/undo/material_changes.h"
+#include "tressel/undo/structure_changes.h"
+#include "tressel/ui/view_model/edit_image_slice.h"
+
+namespace tressel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const S& s() { return S::of(); }
+
+QByteArray fileBytes(const QString& path) { return readFile(path); }
+
+// --- the guard -----------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, OneOperationRunsAtATimeAndAutoSavePausesMeanwhile) {
+    const QString gone = home.file(QStringLiteral("gone.orv2"));
+    const QString other = writeEmptyProject(QStringLiteral("other.orv2"));
+    config->worksHistory = QStringList{gone, other};
+    auto& timer = TimedSaveController::instance();
+    timer.start();
+
+    // Open of a file that is gone waits on its message: the operation is running.
+    auto open = controller()->loadWorks(gone);
+    MessageDialogView* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text(message), s().fileNoExist());
+    EXPECT_EQ(labels(message), (QStringList{s().delete_(), s().cancel()}));
+    EXPECT_EQ(message->size(), QSize(280, 140));
+    EXPECT_TRUE(WorksController::isRunning());
+    EXPECT_FALSE(timer.isRunning());
+
+    // Every other request is dropped without a trace; Save yields false at once.
+    EXPECT_FALSE(waitTask(controller()->saveWorks()));
+    waitTask(controller()->createWorks());
+    waitTask(controller()->archiveWorks());
+    waitTask(controller()->loadWorks(other));
+    EXPECT_TRUE(dialogs->saveCalls.empty());
+    EXPECT_EQ(dialogStack().dialogs().size(), 1);
+    EXPECT_TRUE(app->worksPath().isEmpty());
+
+    press(message, 0); // "Delete"
+    waitTask(std::move(open));
+    EXPECT_EQ(config->worksHistory, QStringList{other});
+    EXPECT_FALSE(WorksController::isRunning());
+    EXPECT_TRUE(timer.isRunning()) << "the timer runs again after the operation";
+
+    // "Cancel" keeps the entry.
+    config->worksHistory = QStringList{gone};
+    auto again = controller()->loadWorks(gone);
+    message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    press(message, 1);
+    waitTask(std::move(again));
+    EXPECT_EQ(config->worksHistory, QStringList{gone});
+}
+
+// --- the save prompt -----------------------------------------------------------------------
+
+enum class Answer { closed, cancel, dontSave, save, saveCancelled, saveFails };
+
+struct PromptCase {
+    const char* name;
+    Answer answer;
+    bool opens; // whether the Open that asked goes on
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class SavePromptTest : public ProjectOpsTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SavePromptTest, EachAnswerOfTheSavePrompt) {
+    const PromptCase& c = GetParam();
+    const QString target = writeEmptyProject(QStringLiteral("target.orv2"));
+    QString saved = home.file(QStringLiteral("work/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    addPicture(QStringLiteral("media/first.png"));
+    if (c.answer == Answer::saveCancelled) {
+        saved.clear(); // untitled: Save asks for a path and is cancelled
+    } else {
+        saveAt(saved);
+    }
+    const QString autoSave = writeHomeFile(QStringLiteral("tmp/~temp_a.orv2"), "auto");
+    config->autoSavePath = autoSave;
+    addPicture(QStringLiteral("media/second.png"));
+    ASSERT_TRUE(stack.isChanged());
+    if (c.answer == Answer::saveFails) {
+        // The folder of the project file is gone, so writing it fails.
+        ASSERT_TRUE(QDir(QFileInfo(saved).absolutePath()).removeRecursively());
+    }
+
+    auto open = controller()->loadWorks(target);
+    MessageDialogView* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text(message), s().askSave());
+    EXPECT_EQ(labels(message), (QStringList{s().save(), s().noneSave(), s().cancel()}));
+    EXPECT_EQ(message->size(), QSize(280, 140));
+    switch (c.answer) {
+    case Answer::closed: message->reject(); break;
+    case Answer::cancel: press(message, 2); break;
+    case Answer::dontSave: press(message, 1); break;
+    case Answer::save:
+    case Answer::saveCancelled:
+    case Answer::saveFails: press(message, 0); break;
+    }
+    waitTask(std::move(open));
+    EXPECT_FALSE(WorksController::isRunning());
+
+    if (c.opens) {
+        EXPECT_EQ(app->worksPath(), target);
+        EXPECT_TRUE(resource->materials.isEmpty());
+        EXPECT_FALSE(stack.isChanged());
+        EXPECT_TRUE(config->worksHistory.contains(target));
+    } else {
+        EXPECT_EQ(app->worksPath(), saved) << "the open project keeps its path";
+        EXPECT_EQ(resource->materials.size(), 2) << "the open project keeps its work";
+        EXPECT_TRUE(stack.isChanged());
+        EXPECT_TRUE(QFileInfo::exists(autoSave));
+        EXPECT_EQ(config->autoSavePath, autoSave);
+    }
+    if (c.answer == Answer::dontSave) {
+        EXPECT_FALSE(QFileInfo::exists(autoSave));
+        EXPECT_TRUE(config->autoSavePath.isEmpty());
+    }
+    if (c.answer == Answer::save) {
+        EXPECT_TRUE(fileBytes(saved).contains("second.png")) << "the changes were saved before opening";
+        EXPECT_FALSE(QFileInfo::exists(autoSave));
+    }
+    if (c.answer == Answer::saveCancelled) EXPECT_EQ(dialogs->saveCalls.size(), 1u);
+    EXPECT_TRUE(dialogStack().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SavePromptTest,
+                         ::testing::Values(PromptCase{"closed", Answer::closed, false},
+                                           PromptCase{"cancel", Answer::cancel, false},
+                                           PromptCase{"dontSave", Answer::dontSave, true},
+                                           PromptCase{"save", Answer::save, true},
+                                           PromptCase{"saveCancelled", Answer::saveCancelled, false},
+                                           PromptCase{"saveFails", Answer::saveFails, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Save ----------------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, SaveOfAnUntitledProjectAsksForAPathOnce) {
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString path = home.file(QStringLiteral("chosen.orv2"));
+
+    dialogs->saveAnswers = {std::nullopt};
+    EXPECT_FALSE(waitTask(controller()->saveWorks()));
+    EXPECT_TRUE(app->worksPath().isEmpty());
+    EXPECT_TRUE(stack.isChanged());
+
+    dialogs->saveAnswers = {path};
+    EXPECT_TRUE(waitTask(controller()->saveWorks()));
+    ASSERT_EQ(dialogs->saveCalls.size(), 2u);
+    const auto& call = dialogs->saveCalls.back();
+    EXPECT_EQ(call.title, s().save());
+    EXPECT_EQ(call.fileName, QFileInfo(app->worksTempPath()).fileName());
+    EXPECT_EQ(call.filter, QStringLiteral("*.orv2"));
+    EXPECT_EQ(call.defaultSuffix, QStringLiteral("orv2"));
+    EXPECT_EQ(app->worksPath(), path);
+    EXPECT_EQ(app->statusText(), s().saveProjectSuccess(QStringLiteral("chosen.orv2")));
+    EXPECT_EQ(config->worksHistory.value(0), path);
+    EXPECT_FALSE(stack.isChanged());
+    EXPECT_TRUE(fileBytes(path).contains("picture.png"));
+
+    // A titled project saves without asking.
+    addPicture(QStringLiteral("media/more.png"));
+    EXPECT_TRUE(waitTask(controller()->saveWorks()));
+    EXPECT_EQ(dialogs->saveCalls.size(), 2u);
+    EXPECT_TRUE(fileBytes(path).contains("more.png"));
+}
+
+// --- New -----------------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, NewWithAPresetSizeAfterSavingTheUntitledProject) {
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString savedPath = home.file(QStringLiteral("before.orv2"));
+    dialogs->saveAnswers = {savedPath};
+    const QString folder = home.file(QStringLiteral("projects"));
+    QDir().mkpath(folder);
+    config->createDir = folder;
+    config->autoSavePath = writeHomeFile(QStringLiteral("tmp/~temp_x.orv2"), "auto");
+
+    auto create = controller()->createWorks();
+    MessageDialogView* prompt = waitForMessage();
+    ASSERT_NE(prompt, nullptr);
+    press(prompt, 0); // "Save": the save-file dialog comes before the new-project dialog
+    auto* dialog = waitForDialog<CreateProjectDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogs->saveCalls.size(), 1u);
+    EXPECT_TRUE(fileBytes(savedPath).contains("picture.png"));
+
+    EXPECT_EQ(dialog->dirField()->text(), folder);
+    dialog->nameField()->setText(QStringLiteral("portrait"));
+    QTest::mouseClick(dialog->sizeRadio(1), Qt::LeftButton);
+    EXPECT_EQ(dialog->sizeMode(), 1);
+    QTest::mouseClick(dialog->presetBox(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->presetBox()->isListOpen());
+    ChoiceList* list = dialog->presetBox()->listView();
+    ASSERT_NE(list, nullptr);
+    const int rowY = int(3 * list->itemHeight() + list->itemHeight() / 2) + 1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, rowY));
+    EXPECT_EQ(dialog->presetIndex(), 3);
+    dialog->createButton()->click();
+    waitTask(std::move(create));
+
+    const QString path = QDir(folder).filePath(QStringLiteral("portrait.orv2"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(app->worksPath(), path);
+    EXPECT_FALSE(app->worksArchived());
+    EXPECT_EQ(app->statusText(), s().saveProjectSuccess(QStringLiteral("portrait.orv2")));
+    EXPECT_EQ(config->worksHistory.value(0), path);
+    EXPECT_TRUE(config->autoSavePath.isEmpty());
+    EXPECT_TRUE(resource->materials.isEmpty());
+    EXPECT_TRUE(project->canvasFixed);
+    EXPECT_EQ(project->gsScene()->size(), QSizeF(720, 1280));
+    EXPECT_FALSE(stack.isChanged());
+    EXPECT_FALSE(stack.canUndo());
+    EXPECT_CONSISTENT(project);
+}
+
+TEST_F(ProjectOpsTest, NewAsksBeforeReplacingAProjectFileAndKeepsTheCanvasUnderTheDefaultChoice) {
+    const QString folder = home.file(QStringLiteral("projects"));
+    QDir().mkpath(folder);
+    config->createDir = folder;
+    const QString path = QDir(folder).filePath(QStringLiteral("taken.orv2"));
+    ASSERT_TRUE(writeFile(path, "precious"));
+    project->resetScene(640, 360);
+    project->canvasFixed = true;
+
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "replace" : "keep");
+        auto create = controller()->createWorks();
+        auto* dialog = waitForDialog<CreateProjectDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->nameField()->setText(QStringLiteral("taken"));
+        dialog->createButton()->click();
+        MessageDialogView* ask = waitForMessage();
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(text(ask), s().askReplace());
+        EXPECT_EQ(labels(ask), (QStringList{s().confirm(), s().cancel()}));
+        press(ask, agree ? 0 : 1);
+        waitTask(std::move(create));
+        if (!agree) {
+            EXPECT_EQ(fileBytes(path), QByteArray("precious"));
+            EXPECT_TRUE(app->worksPath().isEmpty());
+            EXPECT_TRUE(project->canvasFixed);
+        } else {
+            EXPECT_TRUE(fileBytes(path).contains("DorvEdit"));
+            EXPECT_EQ(app->worksPath(), path);
+            EXPECT_FALSE(project->canvasFixed) << "the first picture decides the canvas";
+            EXPECT_EQ(project->gsScene()->size(), QSizeF(640, 360));
+        }
+    }
+}
+
+// --- auto-save -----------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, AutoSaveBesideASavedProjectInTheTempFolderForAnUntitledOneAndNeverWhenUnmodified) {
+    auto& timer = TimedSaveController::instance();
+    timer.onAutoSave = [this] { controller()->autoSaveWorks(); };
+    timer.start();
+
+    // Not modified: the ticks write nothing.
+    QTest::qWait(300);
+    EXPECT_TRUE(config->autoSavePath.isEmpty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("~temp_*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Untitled and modified: "~temp_" and the name an untitled project would have, in the temp folder.
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString untitled = QDir(QDir::tempPath())
+                                 .filePath(QStringLiteral("~temp_") + QFileInfo(app->worksTempPath()).completeBaseName() +
+                                           QStringLiteral(".orv2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == untitled; }, 5000));
+    EXPECT_TRUE(fileBytes(untitled).contains("picture.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppConfig::load(configPath)->autoSavePath == untitled; }, 5000))
+        << "recorded in the settings file";
+    EXPECT_TRUE(stack.isChanged()) << "auto-save does not mark the history";
+
+    // Saved in folder P and modified: "~temp_a.orv2" in P.
+    const QString saved = home.file(QStringLiteral("P/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    timer.stop();
+    QTest::qWait(100); // an auto-save already under way finishes on its own
+    saveAt(saved);
+    EXPECT_FALSE(QFileInfo::exists(untitled)) << "Save deletes the auto-save file";
+    EXPECT_TRUE(config->autoSavePath.isEmpty());
+    timer.start();
+    addPicture(QStringLiteral("media/second.png"));
+    const QString beside = home.file(QStringLiteral("P/~temp_a.orv2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == beside; }, 5000));
+    EXPECT_TRUE(fileBytes(beside).contains("second.png"));
+    EXPECT_EQ(app->statusText(), s().autoProjectSuccess(QStringLiteral("~temp_a.orv2")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppConfig::load(configPath)->autoSavePath == beside; }, 5000));
+    QStringList beside_files = QDir(home.file(QStringLiteral("P"))).entryList(QDir::Files | QDir::Hidden);
+    beside_files.sort();
+    EXPECT_EQ(beside_files, (QStringList{QStringLiteral("a.orv2"), QStringLiteral("~temp_a.orv2")}))
+        << "no temporary file is left beside the project";
+
+    timer.stop();
+    QTest::qWait(100);
+    EXPECT_TRUE(waitTask(controller()->saveWorks()));
+    EXPECT_FALSE(QFileInfo::exists(beside));
+    EXPECT_TRUE(config->autoSavePath.isEmpty());
+}
+
+TEST_F(ProjectOpsTest, OperationsRestartTheAutoSaveTimer) {
+    auto& timer = TimedSaveController::instance();
+    int ticks = 0;
+    timer.onAutoSave = [&] { ++ticks; };
+    timer.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+    timer.onAutoSave = nullptr;
+    QTest::qWait(120);
+    timer.stop();
+    EXPECT_FALSE(timer.isRunning());
+    // An operation always leaves the timer running.
+    app->setWorksPath(home.file(QStringLiteral("x.orv2")));
+    EXPECT_TRUE(waitTask(controller()->saveWorks()));
+    EXPECT_TRUE(timer.isRunning());
+}
+
+// --- Open ----------------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, OpeningWithMissingMediaListsThemWithTheMessageSizes) {
+    for (const int files : {7, 1}) {
+        SCOPED_TRACE(files);
+        // Pictures on the timeline whose files are gone.
+        auto cleared = project->clear();
+        stack.addGroup(std::move(cleared));
+        QStringList paths;
+        auto picture = std::make_shared<const QImage>(mediaFiles().png);
+        for (int i = 0; i < files; ++i) {
+            paths << home.file(QStringLiteral("gone%1/pic%2.png").arg(files).arg(i));
+            auto slice = std::make_shared<EditImageSlice>(1000, picture, paths.back(), i * 1000);
+            stack.add(std::make_shared<AddSliceChange>(project, track(EditTrackType::image), slice));
+        }
+        const QString saved = home.file(QStringLiteral("missing%1.orv2").arg(files));
+        saveAt(saved);
+
+        auto open = controller()->loadWorks(saved);
+        MessageDialogView* message = waitForMessage();
+        ASSERT_NE(message, nullptr);
+        QString expected = s().materialNoExist(files, QString());
+        for (int i = 0; i < std::min(files, 6); ++i) {
+            expected += QStringLiteral("(%1) ").arg(i + 1) + paths[i] + QStringLiteral("\n");
+        }
+        if (files > 6) expected += QStringLiteral("...");
+        EXPECT_EQ(text(message), expected);
+        EXPECT_EQ(labels(message), QStringList{s().confirm()});
+        EXPECT_EQ(message->height(), files > 6 ? 260 : 140);
+        EXPECT_EQ(message->width(), int(std::lround(std::max(WorksController::calcTextSize(expected) + 120, 360.0))));
+        EXPECT_GE(message->width(), 360);
+        press(message, 0);
+        waitTask(std::move(open));
+        EXPECT_EQ(app->worksPath(), saved) << "the project opens in spite of its missing media";
+        EXPECT_FALSE(stack.isChanged());
+        EXPECT_TRUE(dialogStack().isEmpty());
+    }
+}
+
+TEST_F(ProjectOpsTest, OpeningAnOlderProjectConvertsAndOpensIt) {
+    const QString old = writeHomeFile(
+        QStringLiteral("old/film.orv"),
+        "<DorvMVEditor><Preview><ViewInfo><canvas_rect>x:0;y:0;w:640;h:360</canvas_rect></ViewInfo></Preview>"
+        "</DorvMVEditor>");
+    const QByteArray oldBytes = fileBytes(old);
+    viewport->setCopiedSlice(imageSlice(0, 1000));
+    waitTask(controller()->loadWorks(old));
+    const QString converted = home.file(QStringLiteral("old/film.orv2"));
+    EXPECT_TRUE(QFileInfo::exists(converted));
+    EXPECT_EQ(app->worksPath(), converted);
+    EXPECT_EQ(config->worksHistory.value(0), converted);
+    EXPECT_EQ(app->resourcePage(), ResourcePageIndex::material);
+    EXPECT_FALSE(app->worksArchived());
+    EXPECT_EQ(project->gsScene()->size(), QSizeF(640, 360));
+    EXPECT_EQ(viewport->copiedSlice(), nullptr);
+    EXPECT_EQ(fileBytes(old), oldBytes);
+    EXPECT_TRUE(dialogStack().isEmpty()) << "the progress box closes after a successful open";
+}
+
+TEST_F(ProjectOpsTest, AFileThatCannotBeLoadedChangesNothingAndAnUnsupportedVersionLeavesAnUntitledProject) {
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString saved = home.file(QStringLiteral("keep.orv2"));
+    saveAt(saved);
+
+    const QString broken = writeHomeFile(QStringLiteral("broken.orv2"), "not a project");
+    auto open = controller()->loadWorks(broken);
+    MessageDialogView* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text(message), s().project_loading_failed());
+    press(message, 0);
+    waitTask(std::move(open));
+    EXPECT_EQ(app->worksPath(), saved);
+    EXPECT_EQ(resource->materials.size(), 1);
+
+    const QString future = writeHomeFile(QStringLiteral("future.orv2"), "<DorvEdit Version=\"9.0.0\"/>");
+    auto openFuture = controller()->loadWorks(future);
+    message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text(message), s().project_is_unsupported());
+    press(message, 0);
+    waitTask(std::move(openFuture));
+    EXPECT_TRUE(app->worksPath().isEmpty()) << "a later Save must not write the emptied project over keep.orv2";
+    EXPECT_TRUE(resource->materials.isEmpty());
+    EXPECT_FALSE(stack.isChanged());
+    EXPECT_FALSE(config->worksHistory.contains(future));
+}
+
+TEST_F(ProjectOpsTest, AReadErrorAfterTheProjectWasClearedLeavesItUntitled) {
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString saved = home.file(QStringLiteral("keep.orv2"));
+    saveAt(saved);
+    const QByteArray kept = fileBytes(saved);
+    // The reader empties the project before it meets the bad material type and throws.
+    const QString bad = writeHomeFile(QStringLiteral("bad.orv2"),
+                                      "<DorvEdit Version=\"1.0.0\"><Resource><MaterialData><type>x</type>"
+                                      "</MaterialData></Resource></DorvEdit>");
+    auto open = controller()->loadWorks(bad);
+    MessageDialogView* message = waitForMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text(message), s().project_loading_failed());
+    press(message, 0);
+    waitTask(std::move(open));
+    EXPECT_TRUE(resource->materials.isEmpty());
+    EXPECT_TRUE(app->worksPath().isEmpty()) << "a later Save must ask for a path instead of emptying keep.orv2";
+    EXPECT_FALSE(app->worksArchived());
+
+    dialogs->saveAnswers = {std::nullopt};
+    waitTask(controller()->saveWorks());
+    EXPECT_EQ(dialogs->saveCalls.size(), 1u);
+    EXPECT_EQ(fileBytes(saved), kept);
+}
+
+// --- Archive -------------------------------------------------------------------------------
+
+TEST_F(ProjectOpsTest, ArchiveRefusesAnEmptyOrUnsavedProject) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"empty", [] {}, s().empty_cant_archived()},
+        {"untitled", [this] { addPicture(QStringLiteral("a/picture.png")); stack.mark(); }, s().hintSaveProject()},
+        {"modified",
+         [this] {
+             saveAt(home.file(QStringLiteral("saved.orv2")));
+             addPicture(QStringLiteral("b/picture.png"));
+         },
+         s().hintSaveProject()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const QString before = app->worksPath();
+        auto archive = controller()->archiveWorks();
+        MessageDialogView* message = waitForMessage();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(text(message), c.message);
+        press(message, 0);
+        waitTask(std::move(archive));
+        EXPECT_TRUE(dialogStack().isEmpty()) << "no archive dialog follows";
+        EXPECT_EQ(app->worksPath(), before);
+        EXPECT_FALSE(app->worksArchived());
+    }
+}
+
+TEST_F(ProjectOpsTest, ArchiveWritesTheFolderLayoutAndCountsMaterialsThePageHides) {
+    addPicture(QStringLiteral("media/picture.png"));
+    QDir().mkpath(home.file(QStringLiteral("work")));
+    saveAt(home.file(QStringLiteral("work/a.orv2")));
+    // The page shows only videos; the picture still makes the project worth archiving.
+    resource->setFilter(EditMaterialType::video);
+    ASSERT_TRUE(resource->materialList().isEmpty());
+    const QString exportFolder = home.file(QStringLiteral("X"));
+    QDir().mkpath(exportFolder);
+    const QString name = QStringLiteral("Dorvane-20260101_10-30");
+
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "into the same folder again" : "first archive");
+        auto archive = controller()->archiveWorks();
+        auto* dialog = waitForDialog<ArchiveDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->sourceField()->text(), app->worksPath());
+        if (!again) {
+            dialogs->folderAnswers = {exportFolder};
+            dialog->chooseButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->dirField()->text() == exportFolder; }, 2000));
+        }
+        EXPECT_EQ(dialog->dirField()->text(), exportFolder);
+        dialog->nameField()->setText(name);
+        dialog->archiveButton()->click();
+        if (again) {
+            // The archive's project file exists: the user is asked first, and "Cancel" stops.
+            MessageDialogView* ask = waitForMessage();
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(text(ask), s().askReplace());
+            press(ask, 1);
+        }
+        waitTask(std::move(archive));
+        EXPECT_TRUE(dialogStack().isEmpty());
+        if (!again) EXPECT_EQ(app->statusText(), s().saveProjectSuccess(name + QStringLiteral(".orv2")));
+    }
+
+    const QString projectFile = QDir(exportFolder).filePath(name + QStringLiteral("/") + name + QStringLiteral(".orv2"));
+    EXPECT_TRUE(QFileInfo(projectFile).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(exportFolder).filePath(name + QStringLiteral("/resource/picture.png"))).isFile());
+    EXPECT_TRUE(fileBytes(projectFile).contains("Archived=\"1\""));
+    EXPECT_EQ(app->worksPath(), projectFile);
+    EXPECT_TRUE(app->worksArchived());
+    EXPECT_EQ(config->worksHistory.value(0), projectFile);
+    EXPECT_EQ(config->archiveDir, exportFolder);
+    EXPECT_EQ(shownInExplorer, QStringList{projectFile});
+    EXPECT_FALSE(stack.isChanged());
+}
+
+} // namespace
+} // namespace tressel::test

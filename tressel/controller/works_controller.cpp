@@ -1,0 +1,512 @@
+#include "tressel/controller/works_controller.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "tressel/app_config/app_config.h"
+#include "tressel/controller/project_preview_controller.h"
+#include "tressel/controller/timed_save_controller.h"
+#include "tressel/embeded_plugin/embeded_platform.h"
+#include "tressel/embeded_plugin/logger.h"
+#include "tressel/generated/l10n.h"
+#include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/app_model.h"
+#include "tressel/ui/view_model/track_viewport_model.h"
+#include "tressel/ui/widget/dialog/archive_dialog.h"
+#include "tressel/ui/widget/dialog/create_project_dialog.h"
+#include "tressel/ui/widget/dialog/dialog_stack.h"
+#include "tressel/ui/widget/dialog/message_dialog.h"
+#include "tressel/ui/widget/dialog/noncancelable_progress_dialog.h"
+#include "tressel/ui/widget/parts/control_style.h"
+#include "tressel/undo/change_stack.h"
+#include "tressel/undo/material_changes.h"
+#include "tressel/works/works_reader.h"
+#include "tressel/works/works_writer.h"
+
+namespace tressel {
+
+// Every await goes through a named local task: GCC 12 mishandles temporaries that live across
+// a co_await in the same full expression.
+
+WorksController* WorksController::_running = nullptr;
+
+namespace {
+
+const QSizeF kHintSize(280, 140);
+
+// Built outside the coroutines: GCC 12 miscompiles brace-initialised button lists there.
+MessageDialog<int> noticeDialog(const S& s, const QString& text, QSizeF size = kHintSize) {
+    return MessageDialog<int>{size, s.hint(), text, {{s.confirm(), 0}}};
+}
+MessageDialog<int> replaceDialog(const S& s) {
+    return MessageDialog<int>{kHintSize, s.hint(), s.askReplace(), {{s.confirm(), 1}, {s.cancel(), 0}}};
+}
+MessageDialog<int> savePromptDialog(const S& s) {
+    return MessageDialog<int>{
+        kHintSize, s.hint(), s.askSave(), {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}}, Qt::AlignRight};
+}
+MessageDialog<int> missingWorksDialog(const S& s) {
+    return MessageDialog<int>{kHintSize, s.hint(), s.fileNoExist(), {{s.delete_(), 1}, {s.cancel(), 0}}};
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+std::shared_ptr<WorksController> WorksController::create(WorksContext context) {
+    return std::make_shared<WorksController>(Token{}, std::move(context));
+}
+
+WorksController::WorksController(Token, WorksContext c) : context(std::move(c)) {
+    if (!context.fileDialogs) context.fileDialogs = std::make_shared<QtFileDialogs>();
+    if (!context.showFileInExplorer) {
+        context.showFileInExplorer = [](const QString& path) {
+            detach([path] { return EmbededPlatform::instance().showFileInExplorer(path); }, "show in explorer");
+        };
+    }
+}
+
+// --- helpers ----------------------------------------------------------------------------
+
+double WorksController::calcTextSize(const QString& text) {
+    const QFontMetricsF metrics(style::uiFont(12));
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+QString WorksController::autoSavePathFor(const QString& worksFile) {
+    const QFileInfo file(worksFile);
+    const QString folder = QFileInfo::exists(worksFile) ? file.absolutePath() : QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("~temp_") + file.completeBaseName() + QStringLiteral(".orv2"));
+}
+
+QString WorksController::missingFilesText(const QString& header, const QStringList& files) {
+    QString text = header;
+    for (qsizetype i = 0; i < std::min<qsizetype>(files.size(), 6); ++i) {
+        text += QLatin1Char('(') + QString::number(i + 1) + QStringLiteral(") ") +
+                QFileInfo(files[i]).absoluteFilePath() + QLatin1Char('\n');
+    }
+    if (files.size() > 6) text += QStringLiteral("...");
+    return text;
+}
+
+QSizeF WorksController::missingFilesSize(const QString& text, qsizetype count) {
+    const qsizetype lines = count <= 6 ? count + 2 : 9;
+    return {std::max(calcTextSize(text) + 120, 360.0), double(20 * lines + 80)};
+}
+
+QString WorksController::_fileName(const QString& path) const { return QFileInfo(path).fileName(); }
+
+bool WorksController::_enter(bool stopPlayer) {
+    if (_running) return false;
+    _running = this;
+    TimedSaveController::instance().stop();
+    if (stopPlayer) _stopPlayer();
+    return true;
+}
+
+void WorksController::_leave() {
+    TimedSaveController::instance().start();
+    _running = nullptr;
+}
+
+void WorksController::_stopPlayer() {
+    // Not awaited: the operation goes on while the player winds down.
+    EditProjectPtr project = context.project;
+    detach([project] { return project->previewController().stop(); }, "stop playback");
+}
+
+QCoro::Task<> WorksController::_notice(QString text) {
+    const S& s = S::of(context.view);
+    const MessageDialog<int> dialog1 = noticeDialog(s, text);
+    auto showing = dialog1.show(context.view);
+    co_await showing;
+}
+
+void WorksController::_noticeLater(QString text) {
+    const S& s = S::of(context.view);
+    const MessageDialog<int> dialog = noticeDialog(s, text);
+    QPointer<QWidget> view(context.view);
+    detach([dialog, view] { return dialog.show(view); }, "message dialog");
+}
+
+QCoro::Task<bool> WorksController::_mayReplace(QString path) {
+    if (!QFileInfo::exists(path)) co_return true;
+    const S& s = S::of(context.view);
+    const MessageDialog<int> dialog2 = replaceDialog(s);
+    auto asking = dialog2.show(context.view);
+    const auto answer = co_await asking;
+    co_return answer == 1;
+}
+
+NoncancelableProgressDialog* WorksController::_showProgress(const QString& message) {
+    std::weak_ptr<WorksController> weak = weak_from_this();
+    auto* dialog = new NoncancelableProgressDialog(
+        S::of(context.view).hint(), message,
+        [weak] {
+            const auto self = weak.lock();
+            return self ? self->progress : 0.0;
+        },
+        context.view);
+    detach([dialog] { return dialog->show(); }, "progress dialog");
+    return dialog;
+}
+
+void WorksController::_deleteAutoSaveFile() {
+    if (context.appConfig->autoSavePath.isEmpty()) return;
+    QFile::remove(context.appConfig->autoSavePath); // a failure leaves a stale file, nothing worse
+}
+
+// --- the save prompt ----------------------------------------------------------------------
+
+QCoro::Task<WorksController::PromptAnswer> WorksController::_savePrompt() {
+    if (!ChangeStack::instance().isChanged()) co_return PromptAnswer::proceed;
+    const S& s = S::of(context.view);
+    const MessageDialog<int> dialog3 = savePromptDialog(s);
+    auto asking = dialog3.show(context.view);
+    const auto answer = co_await asking;
+    if (answer == 1) {
+        // A save that was cancelled or failed stops the operation: going on would throw the
+        // changes away that the user just asked to keep.
+        auto saving = _internalSaveWorks();
+        const bool saved = co_await saving;
+        co_return saved ? PromptAnswer::proceed : PromptAnswer::cancel;
+    }
+    if (answer == 2) {
+        _deleteAutoSaveFile();
+        context.appConfig->autoSavePath.clear();
+        co_return PromptAnswer::proceed;
+    }
+    co_return PromptAnswer::cancel;
+}
+
+// --- Save ---------------------------------------------------------------------------------
+
+QCoro::Task<bool> WorksController::saveWorks() {
+    const auto self = shared_from_this();
+    if (!_enter(false)) co_return false;
+    bool saved = false;
+    try {
+        auto saving = _internalSaveWorks();
+        saved = co_await saving;
+    } catch (...) {
+        Logger::loge(QStringLiteral("save works error: ") + errorText(std::current_exception()));
+        saved = false;
+    }
+    _leave();
+    co_return saved;
+}
+
+QCoro::Task<bool> WorksController::_internalSaveWorks() {
+    const auto self = shared_from_this();
+    AppModel& app = *context.appModel;
+    AppConfig& config = *context.appConfig;
+    try {
+        Logger::writeLog(LogLevel::info, QStringLiteral("_internalSaveWorks--filePath:") + app.worksPath());
+        QString path = app.worksPath();
+        if (path.isEmpty()) {
+            FileDialogsPtr dialogs = context.fileDialogs;
+            const QString title = S::of(context.view).save();
+            const QString proposed = _fileName(app.worksTempPath());
+            const QString filter = QStringLiteral("*.orv2");
+            const QString suffix = QStringLiteral("orv2");
+            auto asking = dialogs->saveFile(context.view, title, proposed, filter, suffix);
+            const auto chosen = co_await asking;
+            if (!chosen) co_return false;
+            path = *chosen;
+        }
+        WorksWriter writer(context.project, context.resource);
+        if (app.worksArchived()) {
+            auto writing = writer.archive(path);
+            co_await writing;
+        } else {
+            auto writing = writer.write(path);
+            co_await writing;
+        }
+        _deleteAutoSaveFile();
+        app.setWorksPath(path);
+        app.setWorksInfo(S::of(context.view).saveProjectSuccess(_fileName(path)));
+        config.addWorks(path);
+        config.autoSavePath.clear();
+        ChangeStack::instance().mark();
+        co_return true;
+    } catch (...) {
+        Logger::loge(QStringLiteral("internalSaveWorks error: ") + errorText(std::current_exception()));
+    }
+    co_return false;
+}
+
+// --- Open ---------------------------------------------------------------------------------
+
+QCoro::Task<> WorksController::loadWorks(QString path) {
+    const auto self = shared_from_this();
+    if (!_enter(false)) co_return;
+    try {
+        if (!QFileInfo::exists(path)) {
+            const S& s = S::of(context.view);
+            const MessageDialog<int> dialog4 = missingWorksDialog(s);
+            auto asking = dialog4.show(context.view);
+            const auto answer = co_await asking;
+            if (answer == 1) context.appConfig->removeWorks(path);
+        } else {
+            auto reading = _internalReadWorks(path);
+            co_await reading;
+        }
+    } catch (...) {
+        Logger::loge(QStringLiteral("read works error: ") + errorText(std::current_exception()));
+    }
+    _leave();
+}
+
+QCoro::Task<> WorksController::_internalReadWorks(QString path) {
+    const auto self = shared_from_this();
+    _stopPlayer();
+    std::weak_ptr<WorksController> weak = weak_from_this();
+    WorksReader reader(context.resource, context.project, [weak](double value) {
+        if (const auto controller = weak.lock()) controller->progress = value;
+    });
+    auto prompt = _savePrompt();
+    if (co_await prompt == PromptAnswer::cancel) co_return;
+
+    DialogStack::of(context.view).closeAll();
+    const S& s = S::of(context.view);
+    QPointer<NoncancelableProgressDialog> progressDialog = _showProgress(s.project_loading());
+    const auto closeProgress = [&progressDialog] {
+        if (progressDialog) progressDialog->finish();
+    };
+
+    // Whether the reader began to empty the project: the history hears every step of that.
+    ChangeStack& stack = ChangeStack::instance();
+    auto touched = std::make_shared<bool>(false);
+    const auto connection = QObject::connect(&stack, &ChangeStack::changed, [touched] { *touched = true; });
+    std::optional<WorksInfo> info;
+    try {
+        auto reading = reader.read(path);
+        info = co_await reading;
+    } catch (...) {
+        Logger::loge(QStringLiteral("load works error: ") + errorText(std::current_exception()));
+        info.reset();
+    }
+    QObject::disconnect(connection);
+
+    AppModel& app = *context.appModel;
+    if (!info) {
+        closeProgress();
+        if (*touched) {
+            // The project is partly emptied: it must not keep the old path, or the next Save
+            // would write what is left of it over the file that was open.
+            app.setWorksPath(QString());
+            app.setWorksArchived(false);
+            stack.clearHistory();
+        }
+        _noticeLater(s.project_loading_failed());
+        co_return;
+    }
+    if (info->type == WorksType::versionIsUnsupported) {
+        closeProgress();
+        _noticeLater(s.project_is_unsupported());
+    } else if (!info->missingFiles.isEmpty()) {
+        closeProgress();
+        const QString text = missingFilesText(s.materialNoExist(int(info->missingFiles.size()), QString()),
+                                              info->missingFiles);
+        const MessageDialog<int> dialog5 = noticeDialog(s, text, missingFilesSize(text, info->missingFiles.size()));
+        auto showing = dialog5.show(context.view);
+        co_await showing;
+    }
+    if (context.viewport) {
+        context.viewport->setCopiedSlice(nullptr);
+        context.viewport->setEditingSlice(nullptr);
+    }
+    app.setWorksPath(info->path);
+    app.setResourcePage(ResourcePageIndex::material);
+    app.setWorksArchived(info->type == WorksType::archive);
+    if (!info->path.isEmpty()) context.appConfig->addWorks(info->path);
+    stack.clearHistory();
+    if (info->type != WorksType::versionIsUnsupported && info->missingFiles.isEmpty()) {
+        auto settling = delay(context.settleDelay);
+        co_await settling;
+        closeProgress();
+    }
+}
+
+// --- New ----------------------------------------------------------------------------------
+
+QCoro::Task<> WorksController::createWorks() {
+    const auto self = shared_from_this();
+    if (!_enter(true)) co_return;
+    try {
+        auto creating = _internalCreateWorks();
+        co_await creating;
+    } catch (...) {
+        Logger::loge(QStringLiteral("create works error: ") + errorText(std::current_exception()));
+    }
+    _leave();
+}
+
+QCoro::Task<> WorksController::_internalCreateWorks() {
+    const auto self = shared_from_this();
+    WorksWriter writer(context.project, context.resource);
+    auto prompt = _savePrompt();
+    if (co_await prompt == PromptAnswer::cancel) co_return;
+
+    FileDialogsPtr fileDialogs = context.fileDialogs;
+    auto asking = CreateProjectDialog::show(context.view, *context.appConfig, fileDialogs);
+    const auto chosen = co_await asking;
+    if (!chosen) co_return;
+    const QString path = chosen->path;
+    // The dialog only names the file; an existing project there is replaced only when the user agrees.
+    auto replacing = _mayReplace(path);
+    if (!co_await replacing) co_return;
+
+    ChangeStack& stack = ChangeStack::instance();
+    ChangeList group;
+    if (context.resource) {
+        for (auto& record : context.resource->clear()) group.push_back(record);
+    }
+    for (auto& record : context.project->clear()) group.push_back(record);
+    for (auto& record : context.project->clearTrack()) group.push_back(record);
+    stack.addGroup(std::move(group));
+
+    const double width = chosen->size.width();
+    const double height = chosen->size.height();
+    if (width > 0 && height > 0) {
+        context.project->resetScene(int(std::lround(width)), int(std::lround(height)));
+        context.project->canvasFixed = true;
+    } else {
+        context.project->canvasFixed = false;
+    }
+    AppModel& app = *context.appModel;
+    app.setWorksPath(path);
+    stack.clearHistory();
+
+    auto writing = writer.write(path);
+    co_await writing;
+
+    if (QFileInfo::exists(path)) {
+        app.setWorksInfo(S::of(context.view).saveProjectSuccess(_fileName(path)));
+        app.setWorksArchived(false);
+        context.appConfig->addWorks(path);
+        context.appConfig->autoSavePath.clear();
+        if (context.viewport) {
+            context.viewport->setCopiedSlice(nullptr);
+            context.viewport->setEditingSlice(nullptr); // notifies once for both
+        }
+        stack.mark();
+    } else {
+        const QString text = S::of(context.view).create_failed();
+        auto notice = _notice(text);
+        co_await notice;
+    }
+}
+
+// --- Archive ------------------------------------------------------------------------------
+
+QCoro::Task<> WorksController::archiveWorks() {
+    const auto self = shared_from_this();
+    if (!_enter(true)) co_return;
+    try {
+        auto archiving = _internalArchiveWorks();
+        co_await archiving;
+    } catch (...) {
+        Logger::loge(QStringLiteral("archive works error: ") + errorText(std::current_exception()));
+    }
+    _leave();
+}
+
+QCoro::Task<> WorksController::_internalArchiveWorks() {
+    const auto self = shared_from_this();
+    std::weak_ptr<WorksController> weak = weak_from_this();
+    WorksWriter writer(context.project, context.resource, [weak](double value) {
+        if (const auto controller = weak.lock()) controller->progress = value;
+    });
+    const S& s = S::of(context.view);
+    AppModel& app = *context.appModel;
+
+    // Every material counts, whatever page filter the browser shows.
+    const bool hasContent = (context.resource && !context.resource->materials.isEmpty()) || !context.project->isEmpty();
+    if (!hasContent) {
+        const QString text = s.empty_cant_archived();
+        auto notice = _notice(text);
+        co_await notice;
+        co_return;
+    }
+    if (ChangeStack::instance().isChanged() || app.worksPath().isEmpty()) {
+        const QString text = s.hintSaveProject();
+        auto notice = _notice(text);
+        co_await notice;
+        co_return;
+    }
+    const QString source = app.worksPath();
+    FileDialogsPtr fileDialogs = context.fileDialogs;
+    auto asking = ArchiveDialog::show(context.view, *context.appConfig, source, fileDialogs);
+    const auto folder = co_await asking;
+    if (!folder) co_return;
+    const QString projectFile = QDir(*folder).filePath(QFileInfo(*folder).fileName() + QStringLiteral(".orv2"));
+    auto replacing = _mayReplace(projectFile);
+    if (!co_await replacing) co_return;
+
+    if (!QFileInfo(*folder).isDir() && !QDir().mkdir(*folder)) {
+        throw std::runtime_error("cannot create the folder " + folder->toStdString());
+    }
+    QPointer<NoncancelableProgressDialog> progressDialog = _showProgress(s.project_saving());
+    try {
+        auto writing = writer.archive(projectFile);
+        co_await writing;
+    } catch (...) {
+        if (progressDialog) progressDialog->finish();
+        throw;
+    }
+    auto settling = delay(context.settleDelay);
+    co_await settling;
+    if (progressDialog) progressDialog->finish();
+
+    app.setWorksPath(projectFile);
+    app.setWorksInfo(s.saveProjectSuccess(_fileName(projectFile)));
+    app.setWorksArchived(true);
+    context.appConfig->addWorks(projectFile);
+    context.showFileInExplorer(projectFile);
+    ChangeStack::instance().mark();
+}
+
+// --- auto-save ----------------------------------------------------------------------------
+
+QCoro::Task<> WorksController::autoSaveWorks() {
+    const auto self = shared_from_this();
+    if (!ChangeStack::instance().isChanged()) co_return;
+    qDebug() << "ready to auto save";
+    try {
+        AppModel& app = *context.appModel;
+        const QString worksFile = app.worksPath().isEmpty() ? app.worksTempPath() : app.worksPath();
+        const QString path = autoSavePathFor(worksFile);
+        // The writer replaces the file through a temporary one, so a crash mid-write leaves the
+        // previous auto-save whole.
+        WorksWriter writer(context.project, context.resource);
+        auto writing = writer.write(path);
+        co_await writing;
+        app.setWorksInfo(S::of(context.view).autoProjectSuccess(_fileName(path)));
+        context.appConfig->autoSavePath = path;
+        auto flushing = context.appConfig->flush();
+        co_await flushing;
+        qDebug() << "autoSaveWorks path= " << path;
+    } catch (...) {
+        qDebug() << "autoSaveWorks error:" << errorText(std::current_exception());
+    }
+}
+
+} // namespace tressel

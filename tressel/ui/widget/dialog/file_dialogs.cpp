@@ -1,0 +1,49 @@
+#include "tressel/ui/widget/dialog/file_dialogs.h"
+
+#include <QFileDialog>
+#include <memory>
+
+#include "tressel/ui/widget/dialog/dialog_stack.h"
+
+namespace tressel {
+
+namespace {
+
+// Opens `dialog` over the main window of `parent` and hands back the one file it selected.
+QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
+    // Captured before the dialog goes: it is deleted once it finished.
+    auto chosen = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { *chosen = path; });
+    auto showing = openDialog(dialog);
+    const int code = co_await showing;
+    if (code != QDialog::Accepted || !*chosen || (*chosen)->isEmpty()) co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title, QString fileName,
+                                                            QString filter, QString defaultSuffix) {
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(filter);
+    // Without it a name typed without the extension would be saved as a file that Open,
+    // which goes by the extension, could never read again.
+    dialog->setDefaultSuffix(defaultSuffix);
+    dialog->selectFile(fileName);
+    auto running = runFileDialog(dialog);
+    std::optional<QString> chosen = co_await running;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::chooseFolder(QWidget* parent, QString startFolder) {
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), QString(), startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    auto running = runFileDialog(dialog);
+    std::optional<QString> chosen = co_await running;
+    co_return chosen;
+}
+
+} // namespace tressel

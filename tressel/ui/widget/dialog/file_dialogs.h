@@ -1,0 +1,38 @@
+#pragma once
+// FileDialogs: the system's save-file and folder dialogs as the project operations use them.
+//
+// The operations and their dialogs ask through this interface, so tests can answer in place
+// of a user. QtFileDialogs is the program's own: window-modal QFileDialogs opened with open()
+// over the main window and awaited, never exec(). UI thread only.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tressel {
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    // A path to save to, or nothing when cancelled. `fileName` is proposed in the name field;
+    // `filter` is both the label and the pattern of the one file type offered. A name typed
+    // without an extension receives `defaultSuffix` (without its dot).
+    virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title, QString fileName,
+                                                         QString filter, QString defaultSuffix) = 0;
+    // A chosen folder, or nothing when cancelled. Opens at `startFolder`.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString startFolder) = 0;
+};
+
+using FileDialogsPtr = std::shared_ptr<FileDialogs>;
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title, QString fileName, QString filter,
+                                                 QString defaultSuffix) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString startFolder) override;
+};
+
+} // namespace tressel
