@@ -35,6 +35,8 @@
 
 namespace tressel {
 
+class AddSliceChange;
+class DraggableEditResource;
 class ProjectPreviewController;
 
 class EditProject : public QObject, public std::enable_shared_from_this<EditProject> {
@@ -120,6 +122,14 @@ public:
     ProjectPreviewController& previewController() const { return *_previewController; }
 
     // --- editing operations (records only, except where a note says "now") ----------------
+    // A new slice at 0 for a material or a sticker, to be placed on `track`; its item is
+    // fitted to the canvas *now* (a sticker to a quarter of it). Null for a resource without
+    // what its slice needs, or of a kind that gives no slice.
+    std::shared_ptr<AddSliceChange> addSliceToTrack(const EditTrackPtr& track,
+                                                    const std::shared_ptr<DraggableEditResource>& resource);
+    // The scale that fits a source into a box: shrunk to fit when it is larger, grown to a
+    // quarter of the box when both sides are below a quarter, else 1.
+    static double fitScale(QSizeF source, QSizeF box);
     // The split of the current slice at the play position; empty without a current slice.
     ChangeList splitCurrentSlice();
     // Splits `slice` at `time` (start < time < end): the slice keeps the left part, a selected
