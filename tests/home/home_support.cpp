@@ -1,0 +1,135 @@
+#include "home_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "platform/dorv_host/host_services.h"
+#include "quelm/gs_device.h"
+#include "quelm/media_core.h"
+#include "quelm/shader_assets.h"
+#include "tressel/controller/works_controller.h"
+#include "tressel/embeded_plugin/embeded_platform.h"
+#include "tressel/generated/app_locale.h"
+#include "tressel/generated/localization_scope.h"
+#include "tressel/undo/change_stack.h"
+
+namespace tressel::test {
+namespace {
+
+class HomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // The views look their texts up in the Chinese catalogue, the program's default.
+        ASSERT_TRUE(LocalizationScope::install(AppLocale(QStringLiteral("zh"))));
+        quelm::MediaCore::ensureInitialized(HOME_ENGINE, HOME_PLUGIN);
+        ASSERT_TRUE(quelm::GsDevice::createGsDevice());
+        quelm::registerShaders(QCoreApplication::applicationDirPath());
+    }
+};
+
+[[maybe_unused]] auto* const homeEnvironment = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> AnsweringFileDialogs::saveFile(QWidget*, QString, QString, QString filter,
+                                                                   QString) {
+    saveFilters << filter;
+    std::optional<QString> answer;
+    if (!saveAnswers.empty()) {
+        answer = saveAnswers.front();
+        saveAnswers.pop_front();
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> AnsweringFileDialogs::chooseFolder(QWidget*, QString startFolder) {
+    folderStarts << startFolder;
+    co_return std::nullopt;
+}
+
+void HomeTest::SetUp() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.file(QStringLiteral("home/.config")));
+    ChangeStack::instance().clearHistory();
+    ChangeStack::instance().enable();
+    models.appModel = std::make_unique<AppModel>(QList<FontData>{});
+    models.resource = ResourceModel::create();
+    models.subtitles = std::make_unique<AISubtitleModel>();
+    models.viewport = std::make_unique<TrackViewportModel>();
+    models.project = EditProject::create();
+    const QString configPath = home.file(QStringLiteral("home/.config/Tressel/AppConfig.ini"));
+    QDir().mkpath(QFileInfo(configPath).absolutePath());
+    models.appConfig = AppConfig::load(configPath);
+    models.language = std::make_unique<LanguageProvider>();
+    models.language->loadLocale(); // nothing stored: Chinese
+}
+
+void HomeTest::TearDown() {
+    if (window) {
+        // A project operation still running (an Open lets its progress box stand a moment)
+        // shows over this window: let it end first.
+        QTest::qWaitFor([&] {
+            dialogStack().closeAll();
+            return !WorksController::isRunning();
+        }, 5000);
+        settle();
+        window.reset();
+    }
+    settle();
+    QThreadPool::globalInstance()->waitForDone(); // settings writes still under way
+    ChangeStack::instance().clearHistory();
+    ChangeStack::instance().enable();
+    if (auto* host = dynamic_cast<dorv::HostServices*>(&EmbededPlatform::instance().host())) host->flushLog();
+}
+
+HomeServices HomeTest::services() {
+    HomeServices s;
+    s.menubar.fileDialogs = dialogs;
+    s.menubar.openProjectFile = [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        ++log.openAsked;
+        std::optional<QString> answer;
+        if (!log.openAnswers.empty()) {
+            answer = log.openAnswers.front();
+            log.openAnswers.pop_front();
+        }
+        co_return answer;
+    };
+    s.menubar.showFileInExplorer = [this](const QString& path) { log.shown << path; };
+    s.menubar.about.packageInfo = []() -> QCoro::Task<sorbel::ApplicationInfo> {
+        co_return sorbel::ApplicationInfo{QStringLiteral("3.2.1"), QDateTime()};
+    };
+    s.menubar.about.getChannelId = []() -> QCoro::Task<std::optional<qint64>> { co_return std::optional<qint64>(0); };
+    s.menubar.about.openUrl = [this](const QUrl& url) { log.urls << url; };
+    s.menubar.devices.currentDevices = [] { return QList<AudioDeviceInfo>{}; };
+    s.menubar.devices.join = [](AudioDeviceListListener*) {};
+    s.menubar.devices.leave = [](AudioDeviceListListener*) {};
+    s.menubar.client = &client;
+    s.menubar.openExport = [this](QSize canvas, QWidget*) -> QCoro::Task<> {
+        log.exports << canvas;
+        co_return;
+    };
+    return s;
+}
+
+HomeWidget& HomeTest::make(QSize size) {
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new HomeWidget(models, window.get(), services());
+    layout->addWidget(view);
+    window->setMinimumSize(1100, 640);
+    window->resize(size);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    return *view;
+}
+
+void HomeTest::resizeWindow(QSize size) {
+    window->resize(size);
+    settle();
+}
+
+} // namespace tressel::test
