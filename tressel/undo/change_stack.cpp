@@ -1,5 +1,6 @@
 #include "tressel/undo/change_stack.h"
 
+#include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/ui/view_model/edit_project.h"
 
 namespace tressel {
@@ -30,9 +31,12 @@ void ChangeStack::addGroup(ChangeList changes) {
 
 void ChangeStack::_applyChanges(const ChangeList& group) {
     std::shared_ptr<EditProject> project;
-    for (const auto& change : group) {
-        change->execute();
-        if (!project) project = getProject(*change);
+    {
+        BulkEdit bulk; // one scene sort and one length update for the whole group
+        for (const auto& change : group) {
+            change->execute();
+            if (!project) project = getProject(*change);
+        }
     }
     refresh(project);
 }
@@ -50,9 +54,12 @@ void ChangeStack::undo() {
     Group group = std::move(_undoQueue.back());
     _undoQueue.pop_back();
     std::shared_ptr<EditProject> project;
-    for (auto it = group->rbegin(); it != group->rend(); ++it) {
-        (*it)->undo();
-        if (!project) project = getProject(**it);
+    {
+        BulkEdit bulk;
+        for (auto it = group->rbegin(); it != group->rend(); ++it) {
+            (*it)->undo();
+            if (!project) project = getProject(**it);
+        }
     }
     refresh(project);
     _redoQueue.push_front(std::move(group));

@@ -1,3 +1,4 @@
+#include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/undo/structure_changes.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void RemoveTrackChange::undo() {
         for (const auto& slice : _track->slices) {
             if (slice->gsItem() && slice->isExists()) scene->addItem(*slice->gsItem());
         }
-        scene->sortItem();
+        BulkEdit::sortScene(scene);
     }
     _project->setFolded(_track->type, false);
 }

@@ -1,3 +1,4 @@
+#include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/undo/timing_changes.h"
 
 #include "tressel/undo/structure_changes.h"
@@ -31,7 +32,7 @@ void SliceZChange::undo() {
 }
 
 void SliceZChange::_sort() const {
-    if (const auto& scene = _project->gsScene()) scene->sortItem();
+    BulkEdit::sortScene(_project->gsScene());
 }
 
 std::shared_ptr<EditProject> SliceZChange::projectToRefresh() const {

@@ -1,3 +1,4 @@
+#include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/ui/view_model/edit_project.h"
 
 #include <QDebug>
@@ -176,7 +177,7 @@ void EditProject::addTransitionItem(const EditTransitionSlicePtr& transition) {
     transitions.push_back(transition);
     if (transition->gsItem() && _gsScene) {
         _gsScene->addItem(*transition->gsItem());
-        _gsScene->sortItem();
+        BulkEdit::sortScene(_gsScene);
     }
 }
 
@@ -251,8 +252,11 @@ QCoro::Task<> EditProject::_runPreviewPasses(std::int64_t value) {
 }
 
 void EditProject::updateDuration() {
+    if (BulkEdit::deferDuration(shared_from_this())) return;
     std::int64_t end = 0;
-    for (const auto& slice : allSlices()) end = std::max(end, slice->start() + slice->duration());
+    for (const auto& track : tracks()) {
+        for (const auto& slice : track->slices) end = std::max(end, slice->start() + slice->duration());
+    }
     _duration = end;
     if (_previewPts > _duration) setPreviewPts(lastFramePts(_duration));
 }

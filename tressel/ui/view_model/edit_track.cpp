@@ -1,3 +1,4 @@
+#include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/ui/view_model/edit_track.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ void EditTrack::addEditSlice(const EditSlicePtr& slice) {
     slices.push_back(slice);
     if (slice->gsItem() && slice->isExists() && gsScene) {
         gsScene->addItem(*slice->gsItem());
-        gsScene->sortItem();
+        BulkEdit::sortScene(gsScene);
     }
 }
 
