@@ -3,6 +3,10 @@
 // edited slice, and the maximised preview.
 #include <QSplitter>
 
+#include "platform/quelm_plugin/quelm_plugin.h"
+#include "support/run_task.h"
+#include "tressel/render/render_manager.h"
+
 #include "home_support.h"
 #include "tressel/ui/widget/parts/image_button.h"
 #include "tressel/ui/widget/preview/player_toolbar.h"
@@ -189,6 +193,27 @@ TEST_F(HomeTest, AViewMadeWhileThePreviewIsMaximisedShowsItAlone) {
     models.appModel->setPreviewMaximized(false);
     settle();
     EXPECT_EQ(home.horizontalSplit()->sizes(), (QList<int>{702, 574}));
+}
+
+TEST_F(HomeTest, ThePreviewPaneShowsTheEngineViewAtThePicturesSize) {
+    RenderManager& manager = RenderManager::instance();
+    manager.previewOptions.enginePath = HOME_ENGINE;
+    runTask(manager.startPreview());
+    HomeWidget& home = make();
+    ASSERT_TRUE(home.preview()->textureId());
+    const std::int64_t id = *home.preview()->textureId();
+    // The picture is the pane less the player toolbar below it.
+    const QSize picture(574, 440 - _PlayerToolbar::kHeight);
+    EXPECT_EQ(home.preview()->pictureArea()->size(), picture);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quelm_plugin::latestFrame(id).size() == picture; }, 10000))
+        << "the render thread draws the view into the pane's texture";
+
+    models.appModel->setPreviewMaximized(true);
+    const QSize alone(1280, 760 - HomeWidget::kMenubarHeight - _PlayerToolbar::kHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quelm_plugin::latestFrame(id).size() == alone; }, 10000))
+        << "the same view, resized with the pane";
+    runTask(manager.stopPreview());
+    manager.previewOptions = {};
 }
 
 } // namespace
