@@ -41,8 +41,9 @@ public:
         auto state = _state;
         // A copy: QCoro's return_value moves from any lvalue it is given.
         if (DecoderPtr open = state->decoder) co_return open;
-        if (!state->opening) _startOpening(state, info);
-        QFuture<DecoderPtr> future = *state->opening;
+        // The creation may end before _startOpening returns (a host that answers at once), and
+        // then it has already cleared `opening`: take the future from the start itself.
+        QFuture<DecoderPtr> future = state->opening ? *state->opening : _startOpening(state, info);
         DecoderPtr decoder = co_await future;
         // Taken and perhaps reopened since: this decoder is not the slot's one.
         if (!decoder || decoder != state->decoder) co_return DecoderPtr();
@@ -76,10 +77,11 @@ private:
         std::uint64_t generation = 0;
     };
 
-    static void _startOpening(const std::shared_ptr<State>& state, MediaInfo info) {
+    static QFuture<DecoderPtr> _startOpening(const std::shared_ptr<State>& state, MediaInfo info) {
         auto promise = std::make_shared<QPromise<DecoderPtr>>();
         promise->start();
-        state->opening = promise->future();
+        QFuture<DecoderPtr> future = promise->future();
+        state->opening = future;
         [](std::shared_ptr<State> state, std::shared_ptr<QPromise<DecoderPtr>> promise, MediaInfo info,
            std::uint64_t generation) -> QCoro::Task<> {
             DecoderPtr decoder;
@@ -112,6 +114,7 @@ private:
             promise->addResult(decoder);
             promise->finish();
         }(state, std::move(promise), info, state->generation);
+        return future;
     }
 
     std::shared_ptr<State> _state = std::make_shared<State>();
