@@ -16,6 +16,48 @@ VideoFrameReader::VideoFrameReader(const MediaSource& source, int threads) {
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
     _frameDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), _stream->time_base));
     _packet = av::newPacket();
+    const AVCodecParameters* par = _stream->codecpar;
+    if (par->codec_id == AV_CODEC_ID_H264) {
+        _h264 = true;
+        // AVCC extradata (version 1) gives the size of the length field before each unit.
+        if (par->extradata_size >= 7 && par->extradata[0] == 1) _nalLengthSize = (par->extradata[4] & 3) + 1;
+    }
+}
+
+bool VideoFrameReader::unreferenced(const AVPacket* packet) const {
+    if (!_h264 || !packet->data || packet->size <= 0) return false;
+    const uint8_t* p = packet->data;
+    const uint8_t* end = p + packet->size;
+    int slices = 0;
+    // True while the unit with this header byte may be left out with the picture.
+    auto take = [&](uint8_t header) {
+        const int type = header & 31;
+        const int refIdc = (header >> 5) & 3;
+        if (type >= 1 && type <= 5) { // coded slice
+            ++slices;
+            return refIdc == 0;
+        }
+        return type == 6 || type == 9 || type == 12; // SEI, delimiter, filler; anything else is kept
+    };
+    if (_nalLengthSize > 0) {
+        while (end - p > _nalLengthSize) {
+            uint32_t length = 0;
+            for (int i = 0; i < _nalLengthSize; ++i) length = (length << 8) | p[i];
+            p += _nalLengthSize;
+            if (length == 0 || length > uint32_t(end - p)) return false; // not what we expect: decode it
+            if (!take(*p)) return false;
+            p += length;
+        }
+        return p == end && slices > 0;
+    }
+    // Start codes: 00 00 01 before every unit.
+    for (const uint8_t* q = p; end - q > 3; ++q) {
+        if (q[0] == 0 && q[1] == 0 && q[2] == 1) {
+            if (!take(q[3])) return false;
+            q += 3;
+        }
+    }
+    return slices > 0;
 }
 
 int64_t VideoFrameReader::limitFor(int64_t ms) const {
@@ -90,6 +132,10 @@ av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
             }
             // Pictures well before the target that nothing refers to need not be decoded.
             const bool early = _packet->pts != AV_NOPTS_VALUE && _packet->pts + 3 * _frameDuration < limit;
+            if (early && unreferenced(_packet.get())) {
+                av_packet_unref(_packet.get());
+                continue;
+            }
             _codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             const int sent = avcodec_send_packet(_codec.get(), _packet.get());
             av_packet_unref(_packet.get());
@@ -134,10 +180,16 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
             if (framePts(next.get()) < limit) _current = std::move(next);
             else _ahead = std::move(next);
         }
-        // A seek that landed after the target: go further back, then from the beginning.
-        if (!_current && _ahead && seek && attempt < 2 && framePts(_ahead.get()) > _origin) {
+        // A seek that landed after the target: go further back, then from the beginning. Demuxers
+        // without an index (MPEG-TS) land on the last packet whose decode time is not after the
+        // target, often past the key frame, and the decoder shows nothing before the next one.
+        // Near the start that is past the first key frame even when seeking to the first picture
+        // time (decode times of B-frame streams begin earlier), so the target is not clamped to it:
+        // a time before the first packet takes every demuxer to the start.
+        // A seek past the last key frame of such a file gives nothing at all: go back as well.
+        if (!_current && seek && attempt < 2 && (!_ahead || framePts(_ahead.get()) > _origin)) {
             const int64_t back = av_rescale_q(attempt == 0 ? 3 : 30, AVRational{1, 1}, _stream->time_base);
-            seekTo(std::max(_origin, limit - back));
+            seekTo(limit - back);
             continue;
         }
         break;

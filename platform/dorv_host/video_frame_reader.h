@@ -7,6 +7,11 @@
 // decoder stands; it seeks only to go back, or forward when a key frame lies between the decoded
 // position and t (jumping there is cheaper than decoding up to it). Decoding runs with frame
 // threads. Not thread-safe: the host serialises the calls of one decoder.
+//
+// On the way to a target far ahead, pictures that no other picture refers to are not decoded:
+// H.264 packets whose slices all have nal_ref_idc 0 are not even handed to the decoder (that
+// spares the frame threads' hand-over of every such packet), other codecs are told to skip them.
+// The last frames before the target are always decoded, whatever their kind.
 #include "platform/dorv_host/frame_convert.h"
 #include "platform/dorv_host/media_source.h"
 
@@ -34,6 +39,8 @@ private:
     void seekTo(int64_t ts);
     // Decodes the next frame into a fresh AVFrame; null at the end of the stream.
     av::FramePtr decodeNext(int64_t limit);
+    // Whether this packet holds only H.264 pictures that nothing refers to.
+    bool unreferenced(const AVPacket* packet) const;
 
     av::InputPtr _input;
     av::CodecPtr _codec;
@@ -41,6 +48,8 @@ private:
     int _index = -1;
     int64_t _origin = 0;
     int64_t _frameDuration = 1;
+    bool _h264 = false;
+    int _nalLengthSize = 0; // 0: start codes (Annex B); else the length field size of AVCC packets
     av::PacketPtr _packet;
     av::FramePtr _current; // largest time not after the last request
     av::FramePtr _ahead;   // the next frame, already decoded

@@ -355,25 +355,29 @@ TEST(HostLottie, ReportsSizeDurationAndRendersUpToTheLastFrame) {
 }
 
 TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
-    // Real pictures with B-frames: skipping unreferenced pictures on the way to a target must not
-    // change the target.
+    // Real pictures with B-frames: leaving out unreferenced pictures on the way to a target must
+    // not change the target, whether the packets carry length fields (mp4) or start codes (ts).
     Host h;
-    const QString clip = ffmpegFixture("bframes.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3",
-                                                       "-c:v", "libx264", "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"});
-    const int64_t plain = h.videoDecoder(clip);
-    std::map<int64_t, QByteArray> sequential;
-    for (int k = 0; k < 90; ++k) {
-        auto f = h.frame(plain, int64_t(k) * 1000 / 30);
-        ASSERT_TRUE(f.has_value());
-        sequential[f->ptsMs] = f->planes[0].data;
+    const QStringList encode{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v", "libx264",
+                             "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"};
+    for (const QString& name : {QStringLiteral("bframes.mp4"), QStringLiteral("bframes.ts")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString clip = ffmpegFixture(name, encode);
+        const int64_t plain = h.videoDecoder(clip);
+        std::map<int64_t, QByteArray> sequential;
+        for (int k = 0; k < 90; ++k) {
+            auto f = h.frame(plain, int64_t(k) * 1000 / 30);
+            ASSERT_TRUE(f.has_value());
+            sequential[f->ptsMs] = f->planes[0].data;
+        }
+        const int64_t jumping = h.videoDecoder(clip);
+        for (int64_t ms : {2900, 1400, 2000, 700, 2966, 1499, 33, 1600}) {
+            auto f = h.frame(jumping, ms);
+            ASSERT_TRUE(f.has_value()) << ms;
+            ASSERT_TRUE(sequential.count(f->ptsMs)) << ms;
+            EXPECT_EQ(f->planes[0].data, sequential[f->ptsMs]) << "at " << ms << " ms";
+            EXPECT_LE(f->ptsMs, ms);
+        }
+        EXPECT_GT(h.host->videoDecoderSeekCount(jumping), 3);
     }
-    const int64_t jumping = h.videoDecoder(clip);
-    for (int64_t ms : {2900, 1400, 2000, 700, 2966, 1499, 33, 1600}) {
-        auto f = h.frame(jumping, ms);
-        ASSERT_TRUE(f.has_value());
-        ASSERT_TRUE(sequential.count(f->ptsMs)) << ms;
-        EXPECT_EQ(f->planes[0].data, sequential[f->ptsMs]) << "at " << ms << " ms";
-        EXPECT_LE(f->ptsMs, ms);
-    }
-    EXPECT_GT(h.host->videoDecoderSeekCount(jumping), 3);
 }
