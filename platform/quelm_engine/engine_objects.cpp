@@ -315,8 +315,8 @@ Shader* Device::program(const std::string& name) {
 
 void Device::discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format) {
     std::lock_guard lock(_garbageMutex);
-    if (format && _pool.size() < kPoolLimit) {
-        _pool.push_back({name, w, h, format});
+    if (format && _discarded.size() < kPoolLimit) {
+        _discarded.push_back({name, w, h, format});
     } else {
         _deadTextures.push_back(name);
     }
@@ -330,12 +330,17 @@ void Device::discardFramebuffer(GLuint fbo, uint64_t serial) {
 GLuint Device::reuseTexture(uint32_t w, uint32_t h, GLenum format) {
     std::lock_guard lock(_garbageMutex);
     for (size_t i = 0; i < _pool.size(); ++i) {
-        if (_pool[i].w == w && _pool[i].h == h && _pool[i].format == format) {
-            GLuint name = _pool[i].name;
-            _pool[i] = _pool.back();
-            _pool.pop_back();
-            return name;
+        PooledTexture& p = _pool[i];
+        if (p.w != w || p.h != h || p.format != format) continue;
+        if (p.idle) {
+            GLint status = GL_UNSIGNALED;
+            glGetSynciv(p.idle, GL_SYNC_STATUS, 1, nullptr, &status);
+            if (status != GL_SIGNALED) continue; // still being read: a fresh name is cheaper
+            glDeleteSync(p.idle);
         }
+        const GLuint name = p.name;
+        _pool.erase(_pool.begin() + static_cast<long>(i));
+        return name;
     }
     return 0;
 }
@@ -348,6 +353,20 @@ void Device::collectGarbage(uint64_t serial) {
     }
     for (GLuint p : programs) glDeleteProgram(p);
     std::lock_guard lock(_garbageMutex);
+    if (!_discarded.empty()) {
+        // Every use of these names was issued before this point: they died only after the last
+        // pass that drew them let go of them.
+        for (PooledTexture& p : _discarded) {
+            p.idle = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            _pool.push_back(p);
+        }
+        _discarded.clear();
+        while (_pool.size() > kPoolLimit) {
+            if (_pool.front().idle) glDeleteSync(_pool.front().idle);
+            _deadTextures.push_back(_pool.front().name);
+            _pool.erase(_pool.begin());
+        }
+    }
     if (!_deadTextures.empty()) {
         glDeleteTextures(static_cast<GLsizei>(_deadTextures.size()), _deadTextures.data());
         _deadTextures.clear();

@@ -321,7 +321,10 @@ public:
             }
     }
 
-    // GL names of objects that died; recycled or deleted by the next pass.
+    // GL names of objects that died; recycled or deleted by the next pass. A recycled texture
+    // may still be read by rendering that has not finished (the rasterizer runs behind the
+    // calls), and writing new pixels into it would wait for that rendering: the next pass fences
+    // each discarded name, and only names whose fence has passed are handed out again.
     void discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format);
     void discardFramebuffer(GLuint fbo, uint64_t serial);
     GLuint reuseTexture(uint32_t w, uint32_t h, GLenum format);
@@ -349,9 +352,11 @@ private:
         GLuint name;
         uint32_t w, h;
         GLenum format;
+        GLsync idle = nullptr; // passed once every use of the name so far has finished
     };
     std::mutex _garbageMutex;
-    std::vector<PooledTexture> _pool;
+    std::vector<PooledTexture> _discarded; // not fenced yet
+    std::vector<PooledTexture> _pool;      // oldest first
     std::vector<GLuint> _deadTextures;
     std::vector<std::pair<GLuint, uint64_t>> _deadFramebuffers;
     GLuint _empty = 0;
