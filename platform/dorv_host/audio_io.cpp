@@ -6,6 +6,8 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 #include <QtEndian>
+#include <algorithm>
+#include <chrono>
 
 namespace dorv {
 
@@ -73,9 +75,30 @@ bool PcmPlayer::start() {
     return true;
 }
 
+int64_t PcmPlayer::playedFrames() const {
+    QMutexLocker lock(&_clockMutex);
+    if (!_playing) return _played;
+    const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    const int64_t ageNs = std::clamp<int64_t>(nowNs - _readAtNs, 0, kCatchUpMs * 1000000);
+    return std::max(_played, std::min(_played + ageNs * 44100 / 1000000000, _given));
+}
+
+void PcmPlayer::readPlayed() {
+    const int64_t played = _sink->processedUSecs() * 44100 / 1000000;
+    const bool playing = _sink->state() == QAudio::ActiveState;
+    QMutexLocker lock(&_clockMutex);
+    _played = played;
+    _playing = playing;
+    _readAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+}
+
 void PcmPlayer::pump() {
     if (!_sink || !_io) return;
-    _played = _sink->processedUSecs() * 44100 / 1000000;
+    readPlayed();
     qsizetype room = _sink->bytesFree();
     if (room <= 0) return;
     QByteArray chunk;
@@ -88,6 +111,10 @@ void PcmPlayer::pump() {
     }
     const qint64 wrote = _io->write(chunk);
     if (wrote > 0) {
+        {
+            QMutexLocker clock(&_clockMutex);
+            _given += wrote / 4;
+        }
         QMutexLocker lock(&_mutex);
         _queue.remove(0, wrote - wrote % 4);
     } else if (wrote < 0) {
@@ -98,7 +125,11 @@ void PcmPlayer::pump() {
 void PcmPlayer::stop() {
     _timer.stop();
     if (_sink) {
-        _played = _sink->processedUSecs() * 44100 / 1000000;
+        readPlayed();
+        {
+            QMutexLocker lock(&_clockMutex);
+            _playing = false; // the count stands where the sound stopped
+        }
         _sink->stop();
         delete _sink;
         _sink = nullptr;

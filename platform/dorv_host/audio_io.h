@@ -43,6 +43,12 @@ private:
 };
 
 // The PCM player: queued buffers are pushed into a QAudioSink as it has room.
+//
+// The played count is the sink's processed time, read by the pump every 10 ms on the audio
+// thread. The pump runs late under load (20 ms and more), so a reader gets the last reading
+// moved on by the time since it was taken (the sink's clock runs with the wall clock while it
+// plays), at most kCatchUpMs and never past what the sink has been given. Editors that follow
+// this clock frame by frame would otherwise see it stand still and then jump by two frames.
 class PcmPlayer : public QObject {
 public:
     PcmPlayer();
@@ -54,12 +60,16 @@ public:
     bool start();
     void stop();
     // Any thread.
-    int64_t playedFrames() const { return _played.load(); }
-    int64_t queuedFrames() const { return std::max<int64_t>(0, _written.load() - _played.load()); }
+    int64_t playedFrames() const;
+    int64_t queuedFrames() const { return std::max<int64_t>(0, _written.load() - playedFrames()); }
     bool failed() const { return _failed.load(); }
+
+    static constexpr int64_t kCatchUpMs = 50;
 
 private:
     void pump();
+    // Audio thread: takes the sink's processed time as the played count.
+    void readPlayed();
 
     QAudioSink* _sink = nullptr;
     QIODevice* _io = nullptr;
@@ -67,8 +77,13 @@ private:
     QMutex _mutex;
     QByteArray _queue;
     std::atomic<int64_t> _written{0};
-    std::atomic<int64_t> _played{0};
     std::atomic<bool> _failed{false};
+    // The last reading: guarded by _clockMutex.
+    mutable QMutex _clockMutex;
+    int64_t _played = 0;
+    int64_t _given = 0;       // frames written into the sink
+    int64_t _readAtNs = 0;    // steady clock time of the reading
+    bool _playing = false;    // the sink was active at the reading
 };
 
 // The recorder: 44.1 kHz stereo s16 into a WAV file whose header is brought up to date every
