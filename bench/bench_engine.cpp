@@ -41,9 +41,17 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Processor time of the calling thread alone: the part of a frame that does not run in parallel.
+double threadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figure {
     double fps;
     double cpuMsPerFrame;
+    double callerMsPerFrame = 0;
 };
 
 fs::path exeDir() { return fs::canonical("/proc/self/exe").parent_path(); }
@@ -242,14 +250,14 @@ Figure previewFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int
     };
     for (int f = 0; f < 5; ++f) pass(f);
     const auto t0 = Clock::now();
-    const double c0 = cpuSeconds();
+    const double c0 = cpuSeconds(), m0 = threadCpuSeconds();
     for (int f = 0; f < frames; ++f) pass(f);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpuSeconds() - c0;
+    const double cpu = cpuSeconds() - c0, caller = threadCpuSeconds() - m0;
     gsViewSetDrawFunction(nullptr);
     gsViewDetach(view);
     destroyGsView(view);
-    return {frames / seconds, cpu * 1000 / frames};
+    return {frames / seconds, cpu * 1000 / frames, caller * 1000 / frames};
 }
 
 Figure exportFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frames) {
@@ -262,13 +270,13 @@ Figure exportFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int 
     };
     for (int f = 0; f < 3; ++f) pass(f);
     const auto t0 = Clock::now();
-    const double c0 = cpuSeconds();
+    const double c0 = cpuSeconds(), m0 = threadCpuSeconds();
     for (int f = 0; f < frames; ++f) pass(f);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = cpuSeconds() - c0;
+    const double cpu = cpuSeconds() - c0, caller = threadCpuSeconds() - m0;
     gsOutputRawStop(raw);
     destroyGsOutputRaw(raw);
-    return {frames / seconds, cpu * 1000 / frames};
+    return {frames / seconds, cpu * 1000 / frames, caller * 1000 / frames};
 }
 
 // The same composition with ffmpeg's CPU filters: each input cropped, scaled back, adjusted
@@ -353,10 +361,12 @@ int main(int argc, char** argv) {
     const double preview = p.fps;
     std::printf("engine preview 1280x720 view with read-back: %.1f fps\n", preview);
     std::printf("engine preview processor time: %.1f ms per frame\n", p.cpuMsPerFrame);
+    std::printf("engine preview calling thread processor time: %.1f ms per frame\n", p.callerMsPerFrame);
     const Figure e = exportFps(scene, inputs, exportFrames);
     const double exported = e.fps;
     std::printf("engine raw NV12 output 1920x1080: %.1f fps\n", exported);
     std::printf("engine raw NV12 processor time: %.1f ms per frame\n", e.cpuMsPerFrame);
+    std::printf("engine raw NV12 calling thread processor time: %.1f ms per frame\n", e.callerMsPerFrame);
     if (ffmpeg) {
         const Figure f = ffmpegFps(paths, 4);
         const double cpu = f.fps;

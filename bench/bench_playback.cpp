@@ -4,7 +4,9 @@
 // - the play positions shown and the frame-grid positions passed over without being shown;
 // - the positions set while the frame of the previous one was still being decoded (late);
 // - the largest gap between the play position and the audio clock when the position was set;
-// - the preview pictures drawn.
+// - the preview pictures drawn;
+// - the pauses of the user-interface thread longer than one frame, and the longest (the player's
+//   polls run there: a pause makes the play position jump).
 // Makes its own clips with the ffmpeg program; never fails a build (exit code 0 unless it
 // cannot run at all).
 #include <QApplication>
@@ -147,6 +149,21 @@ QCoro::Task<int> run() {
         figures.lastPts = pts;
     });
 
+    // A 5 ms timer on the user-interface thread: the gaps between its ticks are that thread's pauses.
+    QTimer watchdog;
+    QElapsedTimer uiClock;
+    uiClock.start();
+    qint64 lastTick = 0, longestPause = 0;
+    int pauses = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        const qint64 now = uiClock.elapsed();
+        const qint64 pause = now - lastTick;
+        if (pause > 33) ++pauses;
+        longestPause = std::max(longestPause, pause);
+        lastTick = now;
+    });
+    watchdog.setTimerType(Qt::PreciseTimer);
+    watchdog.start(5);
     const auto picturesBefore = quelm_plugin::frameCount(texture);
     const std::size_t passesBefore = passTimer->passes().size();
     QElapsedTimer clock;
@@ -160,6 +177,7 @@ QCoro::Task<int> run() {
     }
     while (controller.isPlaying() && clock.elapsed() < 60000) co_await delay(std::chrono::milliseconds(50));
     const double seconds = double(clock.elapsed()) / 1000.0;
+    watchdog.stop();
 
     std::printf("playback wall time s: %.2f\n", seconds);
     std::printf("play positions shown: %d\n", figures.shown);
@@ -167,6 +185,8 @@ QCoro::Task<int> run() {
     std::printf("late preview frames: %d\n", figures.late);
     std::printf("largest gap play position to audio clock ms: %.1f\n", figures.largestGapMs);
     std::printf("one frame ms: %.1f\n", 1000.0 / 30.0);
+    std::printf("user-interface thread pauses over one frame: %d\n", pauses);
+    std::printf("user-interface thread longest pause ms: %lld\n", static_cast<long long>(longestPause));
     std::printf("preview pictures drawn: %llu\n",
                 static_cast<unsigned long long>(quelm_plugin::frameCount(texture) - picturesBefore));
 
