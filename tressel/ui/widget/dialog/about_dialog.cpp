@@ -89,16 +89,7 @@ AboutUsDialog::AboutUsDialog(AboutServices services, QWidget* parent)
     : FramedDialog(QSize(560, 300), parent), _services(std::move(services)) {
     setObjectName(QStringLiteral("aboutUsDialog"));
     const S& s = S::of(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(s.aboutUs(), 30, 10, 5, true, this);
-    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
-    column->addWidget(title);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
-    column->addWidget(divider);
+    auto* column = titledColumn(s.aboutUs());
 
     auto* body = new QHBoxLayout();
     body->setContentsMargins(10, 20, 10, 10);

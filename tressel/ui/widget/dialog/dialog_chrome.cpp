@@ -1,10 +1,12 @@
 #include "tressel/ui/widget/dialog/dialog_chrome.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 
 #include "tressel/runtime/asset_path.h"
 #include "tressel/ui/widget/parts/asset_image.h"
@@ -46,6 +48,22 @@ void FramedDialog::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     painter.setPen(Qt::black);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QVBoxLayout* FramedDialog::titledColumn(const QString& title, bool divided) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    auto* bar = new DialogTitleBar(title, 30, 10, 5, true, this);
+    connect(bar, &DialogTitleBar::closeRequested, this, [this] { done(0); });
+    column->addWidget(bar);
+    if (divided) {
+        auto* divider = new QFrame(this);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
+        column->addWidget(divider);
+    }
+    return column;
 }
 
 DialogTitleBar::DialogTitleBar(const QString& title, int height, int leftGap, int iconGap, bool closable,

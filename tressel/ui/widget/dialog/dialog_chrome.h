@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tressel {
 
@@ -17,6 +18,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The dialog's main column, inside the 1-pixel frame and without spacing: a 30-pixel title
+    // bar whose close button ends the dialog with 0, then, when `divided`, a grey line.
+    QVBoxLayout* titledColumn(const QString& title, bool divided = true);
 };
 
 // Title bar: `leftGap` pixels, the 18 x 18 application icon, `iconGap` pixels, the title in

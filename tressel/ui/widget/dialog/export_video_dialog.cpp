@@ -152,12 +152,7 @@ ExportVideoDialog::ExportVideoDialog(QSizeF projectSize, AppConfig& config, OnEx
     _sizes = sizeList(_projectSize);
     _selectedSize = _projectSize;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(s.exportMV(), 30, 10, 5, true, this);
-    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
-    column->addWidget(title);
+    auto* column = titledColumn(s.exportMV(), false);
 
     auto* common = new QWidget(this);
     common->setFixedHeight(175);

@@ -59,16 +59,7 @@ SettingDialog::SettingDialog(AppConfig& config, TrackViewportModel& viewport, La
     _languageText = LanguageProvider::selectedLanguageCode() == QLatin1String("en") ? QStringLiteral("English")
                                                                                    : QStringLiteral("简体中文");
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(s.settings(), 30, 10, 5, true, this);
-    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
-    column->addWidget(title);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
-    column->addWidget(divider);
+    auto* column = titledColumn(s.settings());
 
     auto* content = new QVBoxLayout();
     content->setContentsMargins(16, 10, 16, 10);

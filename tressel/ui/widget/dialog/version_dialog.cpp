@@ -66,16 +66,7 @@ VersionUpdateDialog::VersionUpdateDialog(QString version, AboutServices services
     : FramedDialog(QSize(360, 150), parent), _version(std::move(version)), _services(std::move(services)) {
     setObjectName(QStringLiteral("versionUpdateDialog"));
     const S& s = S::of(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(s.version_current(_version), 30, 10, 5, true, this);
-    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
-    column->addWidget(title);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
-    column->addWidget(divider);
+    auto* column = titledColumn(s.version_current(_version));
     column->addStretch(1);
     auto* message = new QLabel(s.version_updated(_version), this);
     message->setObjectName(QStringLiteral("versionMessage"));

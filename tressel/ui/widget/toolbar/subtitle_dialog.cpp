@@ -76,16 +76,7 @@ SubtitleDialog::SubtitleDialog(CreateCallback onCreate, AppModel& appModel, QWid
     : FramedDialog(QSize(600, 330), parent), _onCreate(std::move(onCreate)), _style(style) {
     setObjectName(QStringLiteral("subtitleDialog"));
     const S& s = S::of(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(s.creatTemplate(), 30, 10, 5, true, this);
-    connect(title, &DialogTitleBar::closeRequested, this, [this] { done(0); });
-    column->addWidget(title);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:#DDDDDD;"));
-    column->addWidget(divider);
+    auto* column = titledColumn(s.creatTemplate());
 
     auto* content = new QVBoxLayout();
     content->setContentsMargins(20, 12, 20, 14);
