@@ -394,6 +394,15 @@ ChangeList WorksXmlReaderOrv2::_readTranstion(const XmlElement& trans, const QHa
     return records;
 }
 
+QCoro::Task<EditMaterialDataPtr> WorksXmlReaderOrv2::_materialOf(QString path) {
+    EditMaterialDataPtr material = materials.value(path);
+    if (!material) {
+        auto probing = EditMaterialReader::read(path, diableThumbnail);
+        material = co_await probing;
+    }
+    co_return material;
+}
+
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node, EditTrackPtr track) {
     const auto pathText = node.childText(tag("path"));
     if (!pathText) co_return ChangePtr();
@@ -401,12 +410,9 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node
     const bool exists = QFileInfo(path).isFile();
     EditMaterialDataPtr material;
     if (exists) {
-        material = materials.value(path);
         // A failing probe ends the whole read.
-        if (!material) {
-            auto probing = EditMaterialReader::read(path, diableThumbnail);
-            material = co_await probing;
-        }
+        auto finding = _materialOf(path);
+        material = co_await finding;
     }
     const auto* media = dynamic_cast<const EditMediaData*>(material.get());
     if (material && !media) {
@@ -458,16 +464,11 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node
     const bool exists = QFileInfo(path).isFile();
     EditMaterialDataPtr material;
     if (exists) {
-        material = materials.value(path);
-        if (!material) {
-            try {
-                {
-            auto probing = EditMaterialReader::read(path, diableThumbnail);
-            material = co_await probing;
-        }
-            } catch (...) {
-                material.reset();
-            }
+        try {
+            auto finding = _materialOf(path);
+            material = co_await finding;
+        } catch (...) {
+            material.reset();
         }
     }
     const auto* image = dynamic_cast<const EditImageData*>(material.get());
@@ -581,11 +582,8 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readMusicNode(const XmlElement& node
     const bool exists = QFileInfo(path).isFile();
     EditMaterialDataPtr material;
     if (exists) {
-        material = materials.value(path);
-        if (!material) {
-            auto probing = EditMaterialReader::read(path, diableThumbnail);
-            material = co_await probing;
-        }
+        auto finding = _materialOf(path);
+        material = co_await finding;
     }
     const auto* media = dynamic_cast<const EditMediaData*>(material.get());
     if (material && !media) co_return ChangePtr();

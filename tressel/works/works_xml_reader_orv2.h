@@ -62,6 +62,9 @@ private:
     QCoro::Task<ChangeList> _readResource(const XmlElement& resourceElement);
     QCoro::Task<ChangeList> _readTimeLine(const XmlElement& timeline);
     ChangeList _readTranstion(const XmlElement& trans, const QHash<QString, EditSlicePtr>& slices);
+    // The material of an existing file: the one of the resource part, else probed now. A failed
+    // probe reaches the caller.
+    QCoro::Task<EditMaterialDataPtr> _materialOf(QString path);
     QCoro::Task<ChangePtr> _readVideoNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readImageNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readGifNode(const XmlElement& node, EditTrackPtr track, QString path);
