@@ -1,5 +1,6 @@
 #version 330 core
-// Planar YUV 4:2:0 frames (BT.709, limited range) in three one-byte planes.
+// Planar YUV 4:2:0 frames (BT.709, limited range) in three one-byte planes: Y in slot 0, U and V
+// in slots 1 and 2, which the engine hands over together as the red and green of texChroma.
 in vec2 vUV;
 in vec2 vDisp;
 flat in vec4 vClamp;
@@ -9,8 +10,7 @@ flat in vec4 vTone;
 flat in mat4 vColor;
 out vec4 fragColor;
 uniform sampler2D tex0;
-uniform sampler2D tex1;
-uniform sampler2D tex2;
+uniform sampler2D texChroma;
 
 // Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl).
 vec2 sourceCoord() {
@@ -29,7 +29,7 @@ vec4 finish(vec4 c) {
 
 void main() {
     vec2 uv = sourceCoord();
-    vec3 yuv = vec3(texture(tex0, uv).r, texture(tex1, uv).r, texture(tex2, uv).r) * 255.0 - vec3(16.0, 128.0, 128.0);
+    vec3 yuv = vec3(texture(tex0, uv).r, texture(texChroma, uv).rg) * 255.0 - vec3(16.0, 128.0, 128.0);
     vec3 rgb = mat3(1.0 / 219.0, 1.0 / 219.0, 1.0 / 219.0,
                     0.0, -0.18732 / 224.0, 1.8556 / 224.0,
                     1.5748 / 224.0, -0.46812 / 224.0, 0.0) * yuv;

@@ -31,6 +31,7 @@ constexpr size_t kPoolLimit = 48;
 
 Texture::~Texture() {
     if (_name) device().discardTexture(_name, width, height, _storageFormat);
+    if (_pairName) device().discardTexture(_pairName, width, height, GL_RG8);
     if (_pixels.capacity()) device().giveBuffer(std::move(_pixels));
 }
 
@@ -58,6 +59,62 @@ GLuint Texture::glName() {
     device().giveBuffer(std::move(_pixels));
     _pixels = {};
     return _name;
+}
+
+const uint8_t* Texture::planeBytes(std::vector<uint8_t>& scratch) {
+    const size_t size = static_cast<size_t>(width) * height;
+    if (!_pixels.empty()) return _pixels.size() == size ? _pixels.data() : nullptr;
+    if (!_name || _storageFormat != GL_R8) return nullptr;
+    // Uploaded already (a program read this plane alone): read it back once.
+    scratch = device().takeBuffer(size);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, scratch.data());
+    return scratch.data();
+}
+
+GLuint Texture::pairName(Texture& second) {
+    if (&second == this || format != QUELM_FORMAT_R8 || second.format != QUELM_FORMAT_R8 ||
+        second.width != width || second.height != height) {
+        return 0;
+    }
+    std::scoped_lock lock(_mutex, second._mutex);
+    if (_pairName && _pairedWith.get() == &second) return _pairName;
+    std::vector<uint8_t> scratchA, scratchB;
+    const uint8_t* a = planeBytes(scratchA);
+    const uint8_t* b = a ? second.planeBytes(scratchB) : nullptr;
+    GLuint name = 0;
+    if (a && b) {
+        const size_t n = static_cast<size_t>(width) * height;
+        std::vector<uint8_t> both = device().takeBuffer(n * 2);
+        uint8_t* out = both.data();
+        for (size_t i = 0; i < n; ++i) {
+            out[2 * i] = a[i];
+            out[2 * i + 1] = b[i];
+        }
+        name = device().reuseTexture(width, height, GL_RG8);
+        if (name) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RG,
+                            GL_UNSIGNED_BYTE, out);
+        } else {
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RG,
+                         GL_UNSIGNED_BYTE, out);
+        }
+        device().giveBuffer(std::move(both));
+    }
+    if (!scratchA.empty()) device().giveBuffer(std::move(scratchA));
+    if (!scratchB.empty()) device().giveBuffer(std::move(scratchB));
+    if (!name) return 0;
+    if (_pairName) device().discardTexture(_pairName, width, height, GL_RG8);
+    _pairName = name;
+    _pairedWith = Ref<Texture>::share(&second);
+    return _pairName;
 }
 
 GLuint Texture::ensureStorage(GLenum internalFormat) {
@@ -307,8 +364,12 @@ Shader* Device::program(const std::string& name) {
         const char* samplers[] = {"tex0", "tex1", "tex2", "tex3"};
         for (int i = 0; i < 4; ++i) {
             GLint loc = glGetUniformLocation(p, samplers[i]);
+            sh.samples[i] = loc >= 0;
             if (loc >= 0) glUniform1i(loc, i);
         }
+        const GLint chroma = glGetUniformLocation(p, "texChroma");
+        sh.chroma = chroma >= 0;
+        if (sh.chroma) glUniform1i(chroma, Shader::kChromaUnit);
     }
     return sh.failed ? nullptr : &sh;
 }

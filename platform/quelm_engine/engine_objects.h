@@ -72,14 +72,25 @@ public:
 
     // Render thread: the GL name, uploading the CPU copy first if needed; 0 when nothing to show.
     GLuint glName();
+    // Render thread: this one-byte plane and `second` (another of the same size) as one two-channel
+    // texture (this plane in red, the second in green), made once and kept with this texture;
+    // 0 when the two do not fit together. Planar pictures' chroma planes are sampled together
+    // this way: one filtered read per pixel instead of two.
+    GLuint pairName(Texture& second);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
     GLuint ensureStorage(GLenum internalFormat);
 
 private:
+    // Under _mutex: the plane's bytes, from the CPU copy or read back from GL into `scratch`;
+    // nullptr when there are none.
+    const uint8_t* planeBytes(std::vector<uint8_t>& scratch);
+
     std::mutex _mutex;
     std::vector<uint8_t> _pixels;
     GLuint _name = 0;
     GLenum _storageFormat = 0;
+    Ref<Texture> _pairedWith;
+    GLuint _pairName = 0;
 };
 
 class ConstantBuffer final : public Object {
@@ -279,12 +290,18 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
+// A linked program. Samplers tex0..tex3 read the item's texture slots on units 0-3; a program
+// that declares `texChroma` reads slots 1 and 2 as one two-channel texture on unit kChromaUnit
+// (see Texture::pairName). Slots whose sampler the program does not use are not uploaded.
 struct Shader {
+    static constexpr int kChromaUnit = 4;
     std::string vertexSource, pixelSource;
     GLuint program = 0;
     bool built = false;
     bool failed = false;
     GLint transform = -1, constants = -1;
+    bool samples[4] = {false, false, false, false};
+    bool chroma = false;
 };
 
 class Device {

@@ -64,16 +64,23 @@ void transform(const Placement& p, float x, float y, float w, float h, float rot
     out[8] = 1;
 }
 
-void bindSlots(const std::array<Ref<Texture>, 4>& textures) {
-    // Uploads bind on the active unit, so resolve every name before binding any unit.
+void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh) {
+    // Uploads bind on the active unit, so resolve every name before binding any unit. Slots the
+    // program does not read are not uploaded.
     GLuint names[4];
     for (size_t i = 0; i < 4; ++i) {
-        names[i] = textures[i] ? textures[i]->glName() : 0;
+        names[i] = textures[i] && sh.samples[i] ? textures[i]->glName() : 0;
         if (!names[i]) names[i] = device().emptyTexture();
     }
+    GLuint chroma = 0;
+    if (sh.chroma && textures[1] && textures[2]) chroma = textures[1]->pairName(*textures[2]);
     for (size_t i = 0; i < 4; ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, names[i]);
+    }
+    if (sh.chroma) {
+        glActiveTexture(GL_TEXTURE0 + Shader::kChromaUnit);
+        glBindTexture(GL_TEXTURE_2D, chroma ? chroma : device().emptyTexture());
     }
     glActiveTexture(GL_TEXTURE0);
 }
@@ -89,7 +96,7 @@ void drawOne(const Draw& d, const Placement& p) {
     float constants[16] = {};
     if (d.constantBuffer) d.constantBuffer->read(constants);
     if (sh->constants >= 0) glUniform4fv(sh->constants, 4, constants);
-    bindSlots(d.textures);
+    bindSlots(d.textures, *sh);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

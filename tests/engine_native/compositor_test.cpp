@@ -301,6 +301,30 @@ TEST_F(Compositor, PlanarYuvWhiteAndBlack) {
     }
 }
 
+TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
+    // The planar shader reads the two chroma planes as one texture made from their bytes; a plane
+    // that another program has already uploaded (and whose CPU copy is gone) is read back for it.
+    gsDeviceAddShader("second_plane", readAsset("assets/hlsl/tex.v.hlsl").c_str(),
+                      "#version 330 core\nin vec2 vUV;\nout vec4 fragColor;\nuniform sampler2D tex1;\n"
+                      "void main() { float v = texture(tex1, vUV).r; fragColor = vec4(v, v, v, 1.0); }\n");
+    void* i = add(item(kW, kH, nullptr, "second_plane"));
+    const auto block = neutralBlock(16, 8);
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(i, cb);
+    destroyGsConstantBuffer(cb);
+    std::vector<uint8_t> y(16 * 8, 63), u(8 * 4, 102), v(8 * 4, 240);
+    void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
+    void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    setTextures(i, ty, tu, tv);
+    destroyGsTexture(ty);
+    destroyGsTexture(tu);
+    destroyGsTexture(tv);
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), {102, 102, 102, 255}, 2));
+    gsItemSetShader(i, "i420_bt709");
+    EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), kRed, 3));
+}
+
 TEST_F(Compositor, ShaderThatFailsToCompileIsReportedByName) {
     gsDeviceAddShader("broken_shader", readAsset("assets/hlsl/tex.v.hlsl").c_str(),
                       "#version 330 core\nvoid main() { this is not glsl }\n");
