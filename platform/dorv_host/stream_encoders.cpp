@@ -178,6 +178,9 @@ void VideoStreamEncoder::open(AVCodecID id, bool globalHeader) {
     if (globalHeader) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     if (id == AV_CODEC_ID_H264) {
+        // An export renders as fast as it can encode: "veryfast" keeps x264 from being the
+        // slowest stage while the quality stays that of the rate control below.
+        av_dict_set(&options, "preset", "veryfast", 0);
         if (_params.bitrate > 0) ctx->bit_rate = _params.bitrate;
         else av_dict_set(&options, "crf", "23", 0);
     } else {

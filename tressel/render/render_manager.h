@@ -2,9 +2,11 @@
 // RenderManager: the owner of the preview render thread, one per thread.
 //
 // Other parts ask it to redraw the preview soon (notifyRealTimePreview, a message send that
-// returns at once), and to start and stop the preview render thread. Start-up starts the
-// thread from the root view and the window's close stops it; an export stops it for its whole
-// run and starts a new one afterwards.
+// returns at once), to start and stop the preview render thread and the export thread, and
+// whether an export runs. Start-up starts the preview thread from the root view and the
+// window's close stops it; an export stops it for its whole run and starts a new one
+// afterwards. The latest progress report of the export thread is kept here for the progress
+// dialog's poll; it holds an invalid placeholder until the first report of an export arrives.
 //
 // Every thread has its own instance (instance() is per thread); only the user-interface
 // thread's instance owns threads. Start-up sets isUiThread on that instance right after it
@@ -14,6 +16,8 @@
 #include <QCoro/QCoroTask>
 #include <memory>
 
+#include "tressel/render/output_progress.h"
+#include "tressel/render/output_thread.h"
 #include "tressel/render/preview_thread.h"
 
 namespace tressel {
@@ -39,8 +43,25 @@ public:
 
     const std::shared_ptr<PreviewThread>& previewThread() const { return _previewThread; }
 
+    // Where every export thread started from here finds its engine, and in tests who watches it.
+    OutputThread::Options outputOptions;
+
+    // Starts an export thread with these values and completes once it has sent its port, or
+    // once it ended before that (a failed start; isOutputRunning() is then false). The latest
+    // progress is reset to the placeholder first. `bitrate` in bits per second.
+    QCoro::Task<> startOutput(QString path, int width, int height, int frameRate, std::int64_t bitrate,
+                              int keyFrameInterval, double speed, QString projectText);
+    // Tells the export thread to stop ("exit") and waits for its end; the thread is forgotten
+    // at once, before the wait. Nothing without one.
+    QCoro::Task<> stopOutput();
+    bool isOutputRunning() const { return _outputThread && _outputThread->isRunning(); }
+    const OutputProgress& latestProgress() const { return _latestProgress; }
+    const std::shared_ptr<OutputThread>& outputThread() const { return _outputThread; }
+
 private:
     std::shared_ptr<PreviewThread> _previewThread;
+    std::shared_ptr<OutputThread> _outputThread;
+    OutputProgress _latestProgress;
 };
 
 } // namespace tressel

@@ -44,7 +44,8 @@ protected:
         p.fillPath(outline, QColor(0xE6, 0xE6, 0xE6));
         p.save();
         p.setClipPath(outline);
-        p.fillRect(QRectF(box.left(), box.top(), box.width() * _owner->progress(), box.height()), style::kBlue);
+        p.fillRect(QRectF(box.left(), box.top(), box.width() * _owner->progress(), box.height()),
+                   _owner->failed() ? QColor(0xE0, 0x40, 0x40) : style::kBlue);
         p.restore();
         p.setPen(style::kDarkText);
         p.setFont(style::uiFont(12));
@@ -131,6 +132,10 @@ QString ExportProgressDialog::percentText() const {
     return QString::number(int(std::floor(_progress * 100))) + QLatin1Char('%');
 }
 
+QString ExportProgressDialog::shownTimeText() const {
+    return _failed ? S::of(this).error() : _timeText;
+}
+
 void ExportProgressDialog::poll() {
     if (!_source) return;
     const ExportProgressSample sample = _source();
@@ -138,7 +143,8 @@ void ExportProgressDialog::poll() {
     _timeText = _usec2String(sample.current, sample.frameRate) + QStringLiteral(" / ") +
                 _usec2String(sample.total, sample.frameRate);
     _progress = sample.total > 0 ? std::clamp(double(sample.current) / double(sample.total), 0.0, 1.0) : 0.0;
-    _timeLabel->setText(_timeText);
+    _failed = sample.failed;
+    _timeLabel->setText(shownTimeText());
     _bar->update();
 }
 

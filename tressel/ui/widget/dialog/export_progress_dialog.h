@@ -2,7 +2,9 @@
 // ExportProgressDialog: the output time reached against the total while an export runs, as
 // times and as a bar with a percentage. It polls the latest progress every 200 ms through the
 // source its owner gives. Done and the close box only call the Done callback; the owner closes
-// the dialog. The second button calls the background callback. UI thread only.
+// the dialog. The second button calls the background callback. A report marked failed (the
+// export ended on an error) shows the error text in place of the times and a bar in red, so a
+// broken file never looks like a finished export. UI thread only.
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -21,6 +23,7 @@ struct ExportProgressSample {
     int64_t current = 0;
     int64_t total = 0;
     int frameRate = 30;
+    bool failed = false;  // the export ended on an error
 };
 
 namespace export_progress_dialog {
@@ -44,6 +47,9 @@ public:
     double progress() const { return _progress; }
     QString percentText() const;
     bool timerRunning() const { return _timer.isActive(); }
+    // Whether a report marked failed arrived; the label then shows the error text.
+    bool failed() const { return _failed; }
+    QString shownTimeText() const;
 
     // Stops the poll and closes the dialog (the owner's part).
     void done(int result) override;
@@ -59,6 +65,7 @@ private:
     ProgressSource _source;
     QString _timeText = QStringLiteral("00:00:00.00/00:00:00.00");
     double _progress = 0;
+    bool _failed = false;
     QTimer _timer;
     QLabel* _timeLabel = nullptr;
     QWidget* _bar = nullptr;

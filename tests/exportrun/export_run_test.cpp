@@ -1,0 +1,201 @@
+// Whole exports through the export thread, read back with libavformat: each container with its
+// codecs, frame count, duration and sound length; a changed speed; failures that must not look
+// like finished files; and a thread that dies before it could report.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+
+#include "export_support.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "tressel/render/render_manager.h"
+
+namespace tressel::test {
+namespace {
+
+constexpr double kFrame = 1.0 / 30;
+
+// Runs one export to its end with its own manager; the last report.
+OutputProgress exportTo(RenderManager& manager, const QString& text, const QString& path, int width, int height,
+                        double speed = 1.0, int fps = 30) {
+    runTask(manager.startOutput(path, width, height, fps, 0, 1, speed, text));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isOutputRunning(); }, 120000));
+    runTask(manager.stopOutput());
+    return manager.latestProgress();
+}
+
+class ExportRun : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+struct ContainerCase {
+    const char* extension;
+    const char* video;  // codec, empty for none
+    const char* audio;
+    int width, height;          // asked for
+    int outWidth, outHeight;    // written
+};
+
+class ExportContainers : public ExportRun, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ExportContainers, FixtureProjectReadsBackWithItsStreamsFramesAndSound) {
+    const ContainerCase c = GetParam();
+    auto project = fixtureProject(2);
+    ASSERT_EQ(project->duration(), 2000);
+    const QString path = home.file(QStringLiteral("out") + QLatin1String(c.extension));
+
+    RenderManager manager;
+    const OutputProgress last = exportTo(manager, projectText(project), path, c.width, c.height);
+    EXPECT_TRUE(last.valid);
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.total, 2'000'000);
+    EXPECT_EQ(last.current, 2'000'000);
+    EXPECT_EQ(last.frameRate, 30);
+
+    const MediaReport report = inspect(path);
+    ASSERT_TRUE(report.opened) << path.toStdString();
+    EXPECT_EQ(report.videoCodec, QLatin1String(c.video));
+    EXPECT_EQ(report.audioCodec, QLatin1String(c.audio));
+    if (*c.video) {
+        EXPECT_EQ(report.width, c.outWidth);
+        EXPECT_EQ(report.height, c.outHeight);
+        EXPECT_EQ(report.videoFrames, 60);
+        EXPECT_NEAR(report.videoDuration, 2.0, kFrame + 1e-6);
+    }
+    EXPECT_EQ(report.sampleRate, 44100);
+    EXPECT_EQ(report.channels, 2);
+    // One codec frame of padding at most (the encoders' last frame may be filled up).
+    EXPECT_NEAR(double(report.audioSamples), 88200.0, 1152.0 + 882.0);
+    // The tone lasts to the end: its last 20 ms before the expected end are there.
+    EXPECT_GT(report.level(88200 - 882 - 441, 88200 - 441), 0.05) << "the sound ends early";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ExportContainers,
+                         ::testing::Values(ContainerCase{".mp4", "h264", "aac", 322, 241, 320, 240},
+                                           ContainerCase{".avi", "mpeg4", "mp3", 320, 240, 320, 240},
+                                           ContainerCase{".mp3", "", "mp3", 320, 240, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+struct SpeedCase {
+    double speed;
+    std::int64_t total;
+    int frames;
+};
+
+class ExportSpeeds : public ExportRun, public ::testing::WithParamInterface<SpeedCase> {};
+
+// The tempo changer holds samples back; they are flushed at the end, so a faster export keeps
+// the end of its sound and the sound lasts as long as the picture.
+class SoundCounter : public OutputProbe {
+public:
+    void onSoundEnd(std::int64_t frames) override { sent = frames; }
+    std::atomic<std::int64_t> sent{-1};
+};
+
+TEST_P(ExportSpeeds, SpeedShortensPictureAndSoundAlike) {
+    const SpeedCase c = GetParam();
+    auto project = fixtureProject(2);
+    const QString path = home.file(QStringLiteral("fast.mp4"));
+    RenderManager manager;
+    auto counter = std::make_shared<SoundCounter>();
+    manager.outputOptions.probe = counter;
+    const OutputProgress last = exportTo(manager, projectText(project), path, 320, 240, c.speed);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.total, c.total);
+
+    const MediaReport report = inspect(path);
+    ASSERT_TRUE(report.opened);
+    EXPECT_EQ(report.videoFrames, c.frames);
+    EXPECT_NEAR(report.videoDuration, double(c.total) / 1e6, kFrame + 1e-6);
+    const double expected = double(c.total) * 44100 / 1e6;
+    // What the encoder got: the whole length, the tempo changer's held-back tail included.
+    EXPECT_NEAR(double(counter->sent), expected, 1.0);
+    EXPECT_NEAR(double(report.audioSamples), expected, 1152.0 + 882.0);
+    // The samples the tempo changer held back are in the file.
+    EXPECT_GT(report.level(std::int64_t(expected) - 882 - 441, std::int64_t(expected) - 441), 0.05)
+        << "the sound ends early";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ExportSpeeds,
+                         ::testing::Values(SpeedCase{1.0, 2'000'000, 60}, SpeedCase{2.0, 1'000'000, 30},
+                                           SpeedCase{1.5, 1'333'333, 40}),
+                         [](const auto& info) { return "x" + std::to_string(int(info.param.speed * 10)); });
+
+TEST(ExportFrames, OutputTimesAreExactOnWholeSeconds) {
+    EXPECT_EQ(OutputThread::frameToPtsUsec(0, 30), 0);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(1, 30), 33333);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(2, 30), 66667);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(11, 30), 366667);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(30, 30), 1'000'000);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(3001, 30), 100'033'333);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(7, 7), 1'000'000);
+    EXPECT_EQ(OutputThread::frameToPtsUsec(3, 7), 428571);
+}
+
+TEST_F(ExportRun, EmptyProjectEndsAtOnceWithZeroTotal) {
+    auto project = EditProject::create();
+    project->resetScene(320, 240);
+    RenderManager manager;
+    const OutputProgress last = exportTo(manager, projectText(project), home.file(QStringLiteral("empty.mp4")), 320, 240);
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.total, 0);
+    EXPECT_EQ(last.current, 0);
+}
+
+// An export whose writer cannot complete its file reports the failure in its last report,
+// after it closed what it opened.
+TEST_F(ExportRun, AWriterThatFailsReportsFailure) {
+    auto project = fixtureProject(2);
+    const QString text = projectText(project);
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    // Writes into a full device fail once the first packets go out; a folder that is not
+    // there fails the writer's creation.
+    const QString full = home.file(QStringLiteral("full.mp4"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    for (const Case& c : {Case{"device full", full}, Case{"no folder", home.file(QStringLiteral("gone/out.mp4"))}}) {
+        SCOPED_TRACE(c.what);
+        RenderManager manager;
+        const OutputProgress last = exportTo(manager, text, c.path, 320, 240);
+        EXPECT_TRUE(last.valid);
+        EXPECT_TRUE(last.finished);
+        EXPECT_TRUE(last.failed);
+        EXPECT_LT(last.current, last.total);
+    }
+}
+
+class DiesAtStart : public OutputProbe {
+public:
+    void onStart() override { throw std::runtime_error("cannot start"); }
+};
+
+// The start completes when the thread ends before it could send its port.
+TEST_F(ExportRun, StartReturnsWhenTheThreadDiesBeforeItsPort) {
+    RenderManager manager;
+    manager.outputOptions.probe = std::make_shared<DiesAtStart>();
+    bool returned = false;
+    auto body = [&]() -> QCoro::Task<> {
+        auto start = manager.startOutput(home.file(QStringLiteral("x.mp4")), 320, 240, 30, 0, 1, 1.0, QString());
+        co_await start;
+        returned = true;
+    };
+    auto running = body();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+    EXPECT_FALSE(manager.isOutputRunning());
+    ASSERT_TRUE(manager.outputThread());
+    EXPECT_FALSE(manager.outputThread()->hasThreadPort());
+    EXPECT_EQ(manager.outputThread()->exitError(), "cannot start");
+    EXPECT_FALSE(manager.latestProgress().valid);
+    runTask(manager.stopOutput());
+}
+
+} // namespace
+} // namespace tressel::test
