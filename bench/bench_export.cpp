@@ -58,7 +58,7 @@ bool ffmpeg(const QStringList& args, int timeoutMs = 600000) {
 }
 
 bool makeClip(const QString& path, int index) {
-    const QStringList sources = {"testsrc2", "mandelbrot", "smptehdbars"};
+    const QStringList sources = {"testsrc2", "testsrc", "smptehdbars"};
     return ffmpeg({"-f", "lavfi", "-i",
                    QStringLiteral("%1=size=1280x720:rate=30:duration=%2").arg(sources[index]).arg(kClipSeconds), "-f",
                    "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(330 + 110 * index).arg(kClipSeconds),
