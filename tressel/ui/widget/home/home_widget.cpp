@@ -154,8 +154,15 @@ HomeWidget::HomeWidget(RootModels& models, QWidget* parent, HomeServices service
     auto* bottom = new QVBoxLayout(_bottomRow);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
+    // The toolbar's export is the menu bar's.
+    QPointer<MenubarWidget> menubar(_menubar);
+    auto openExport = [menubar](QSize canvas, QWidget* parent) -> QCoro::Task<> {
+        if (!menubar) co_return;
+        auto exporting = menubar->runExportFlow(canvas, parent);
+        co_await std::move(exporting);
+    };
     ToolbarServices toolbarServices =
-        _services.toolbar ? _services.toolbar(_models) : homeToolbarServices(_models, _services.menubar.openExport);
+        _services.toolbar ? _services.toolbar(_models) : homeToolbarServices(_models, openExport);
     _toolbar = new ToolbarWidget(_models.project, *_models.viewport, *_models.appConfig, *_models.appModel,
                                  std::move(toolbarServices), _bottomRow);
     bottom->addWidget(_toolbar);

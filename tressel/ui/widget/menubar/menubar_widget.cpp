@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "sorbel/sorbel.h"
+#include "tressel/controller/output_controller.h"
 #include "tressel/controller/project_preview_controller.h"
 #include "tressel/generated/l10n.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/app/root_models.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
+#include "tressel/ui/widget/dialog/export_progress_dialog.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
 #include "tressel/ui/widget/dialog/version_dialog.h"
 #include "tressel/ui/widget/menubar/qr_code_dialog.h"
@@ -91,6 +94,7 @@ MenubarServices MenubarServices::platform() {
     services.openProjectFile = [](QWidget* owner) { return openProjectFileDialog(owner); };
     services.about = AboutServices::platform();
     services.devices = DeviceFeed::enumerator();
+    services.exportFolderPicker = ExportVideoDialog::nativeFolderPicker();
     return services;
 }
 
@@ -159,9 +163,9 @@ MenubarWidget::MenubarWidget(RootModels& models, MenubarServices services, QWidg
     _open = _buildMenuButton(s.open(), &MenubarWidget::_onOpenPressed);
     _save = _buildMenuButton(s.save(), &MenubarWidget::_onSavePressed);
     _archive = _buildMenuButton(s.archive(), &MenubarWidget::_onArchivePressed);
-    _export = _buildMenuButton(s.export_(), &MenubarWidget::_onExportPressed);
+    _exportButton = _buildMenuButton(s.export_(), &MenubarWidget::_onExportPressed);
     _settings = _buildMenuButton(s.settings(), &MenubarWidget::_onSettingPressed);
-    for (auto* button : {_new, _open, _save, _archive, _export, _settings}) row->addWidget(button);
+    for (auto* button : {_new, _open, _save, _archive, _exportButton, _settings}) row->addWidget(button);
     row->addStretch(1);
     _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("menubarTitle"));
@@ -205,6 +209,28 @@ WorksContext MenubarWidget::worksContext() {
     context.fileDialogs = _services.fileDialogs;
     context.showFileInExplorer = _services.showFileInExplorer;
     return context;
+}
+
+OutputContext MenubarWidget::outputContext() {
+    OutputContext context;
+    context.view = this;
+    context.project = _models.project;
+    context.resource = _models.resource;
+    context.showFileInExplorer = _services.showFileInExplorer;
+    return context;
+}
+
+OutputOption MenubarWidget::outputOptionOf(const ExportSettings& settings, std::int64_t durationMs) {
+    OutputOption option;
+    option.path = settings.path;
+    option.width = int(std::lround(double(settings.size.width)));
+    option.height = int(std::lround(double(settings.size.height)));
+    option.frameRate = settings.frameRate;
+    option.bitrate = settings.bitRate;
+    option.keyFrameInterval = settings.keyFrameInterval;
+    option.speed = settings.speed;
+    option.duration = durationMs;
+    return option;
 }
 
 void MenubarWidget::_onCreatePressed() {
@@ -258,16 +284,38 @@ void MenubarWidget::_onExportPressed() {
         }, "empty export");
         return;
     }
-    if (!_services.openExport) return;
     const auto& scene = _models.project->gsScene();
     const QSize canvas = scene ? scene->size().toSize() : QSize(1280, 720);
-    auto openExport = _services.openExport;
-    QPointer<QWidget> self(this);
-    detach([openExport, canvas, self]() -> QCoro::Task<> {
+    QPointer<MenubarWidget> self(this);
+    detach([canvas, self]() -> QCoro::Task<> {
         if (!self) co_return;
-        auto exporting = openExport(canvas, self);
+        auto exporting = self->runExportFlow(canvas, self);
         co_await std::move(exporting);
     }, "export");
+}
+
+QCoro::Task<> MenubarWidget::runExportFlow(QSize canvas, QWidget* parent) {
+    if (_services.openExport) {
+        auto openExport = _services.openExport;
+        auto exporting = openExport(canvas, parent);
+        co_await std::move(exporting);
+        co_return;
+    }
+    QPointer<MenubarWidget> self(this);
+    auto onExport = [self](const ExportSettings& settings) {
+        if (self) self->_export(settings);
+    };
+    auto* dialog = _services.exportFolderPicker
+                       ? new ExportVideoDialog(canvas, *_models.appConfig, onExport, parent, _services.exportFolderPicker)
+                       : new ExportVideoDialog(canvas, *_models.appConfig, onExport, parent);
+    auto showing = openDialog(dialog);
+    co_await std::move(showing);
+}
+
+void MenubarWidget::_export(const ExportSettings& settings) {
+    const OutputOption option = outputOptionOf(settings, _models.project->duration());
+    auto controller = OutputController::create(outputContext());
+    detach([controller, option] { return controller->exportVideo(option); }, "export");
 }
 
 QPoint MenubarWidget::_getWidgetPosition() const { return _settings->mapTo(window(), QPoint(0, 0)); }

@@ -25,6 +25,7 @@
 
 #include "tressel/controller/works_controller.h"
 #include "tressel/ui/widget/dialog/about_dialog.h"
+#include "tressel/ui/widget/dialog/export_video_dialog.h"
 #include "tressel/ui/widget/dialog/file_dialogs.h"
 #include "tressel/ui/widget/dialog/setting_dialog.h"
 
@@ -37,6 +38,8 @@ class Sorbel;
 namespace tressel {
 
 class OverlayEntry;
+struct OutputContext;
+struct OutputOption;
 struct RootModels;
 
 struct MenubarServices {
@@ -53,11 +56,13 @@ struct MenubarServices {
     DeviceFeed devices;
     // The service client whose proxy choice the settings dialog changes (the process's when null).
     sorbel::Sorbel* client = nullptr;
-    // The export settings over `parent` and, when confirmed, the export; Export only stops
-    // playback and refuses an empty project until it is given.
+    // How the export settings dialog asks for a folder.
+    ExportVideoDialog::FolderPicker exportFolderPicker;
+    // In place of the bar's own export flow (the export settings over `parent`, then the
+    // export), when given.
     std::function<QCoro::Task<>(QSize canvas, QWidget* parent)> openExport;
 
-    // The system's dialogs, browser, devices and service client; no export.
+    // The system's dialogs, browser, devices, service client and folder picker.
     static MenubarServices platform();
 };
 
@@ -94,8 +99,13 @@ public:
     MenubarWidget(RootModels& models, MenubarServices services, QWidget* parent = nullptr);
     ~MenubarWidget() override;
 
-    // The context of this view's project operations.
+    // The context of this view's project operations and of its exports.
     WorksContext worksContext();
+    OutputContext outputContext();
+
+    // The export's options from the settings dialog's: the size rounded to whole pixels
+    // (halves away from zero), and the project's duration at that moment.
+    static OutputOption outputOptionOf(const ExportSettings& settings, std::int64_t durationMs);
 
     void _onCreatePressed();
     void _onOpenPressed();
@@ -103,6 +113,13 @@ public:
     void _onArchivePressed();
     void _onExportPressed();
     void _onSettingPressed();
+
+    // Export for a non-empty project: the export settings over `parent` for a canvas of
+    // `canvas`, and when the user confirms, _export. Completes when the settings dialog closed.
+    // The edit toolbar's export runs the same flow.
+    QCoro::Task<> runExportFlow(QSize canvas, QWidget* parent);
+    // One export with these settings on a new OutputController, not waited for.
+    void _export(const ExportSettings& settings);
 
     QCoro::Task<> _showSettingDialog();
     QCoro::Task<> _showVersionDialog();
@@ -132,7 +149,7 @@ public:
     MenubarButton* openButton() const { return _open; }
     MenubarButton* saveButton() const { return _save; }
     MenubarButton* archiveButton() const { return _archive; }
-    MenubarButton* exportButton() const { return _export; }
+    MenubarButton* exportButton() const { return _exportButton; }
     MenubarButton* settingsButton() const { return _settings; }
     MenubarServices& services() { return _services; }
 
@@ -149,7 +166,7 @@ private:
     MenubarButton* _open = nullptr;
     MenubarButton* _save = nullptr;
     MenubarButton* _archive = nullptr;
-    MenubarButton* _export = nullptr;
+    MenubarButton* _exportButton = nullptr;
     MenubarButton* _settings = nullptr;
     QPointer<OverlayEntry> _dropDown;
     int _hoveredRow = -1;
