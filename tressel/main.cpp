@@ -1,33 +1,45 @@
-// Start-up of the editor.
-#include <QApplication>
+// The editor's entry point: the application with its top-level error handler, then the
+// start-up body once the event loop runs.
 #include <QIcon>
-#include <QMainWindow>
-#include <QScreen>
+#include <QTimer>
+#include <exception>
 
-#include "tressel/generated/localization_scope.h"
 #include "tressel/runtime/asset_path.h"
-#include "tressel/ui/view_model/language_provider.h"
+#include "tressel/ui/app/platform_app.h"
+#include "tressel/ui/app/tressel_application.h"
+
+namespace {
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<> startUp(tressel::PlatformApp& platform) {
+    try {
+        auto running = platform.run();
+        co_await running;
+    } catch (...) {
+        tressel::TresselApplication::failStartup(errorText(std::current_exception()));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tressel");
-    QApplication::setOrganizationName("Tressel");
+    tressel::TresselApplication app(argc, argv);
+    tressel::TresselApplication::setApplicationName("Tressel");
+    tressel::TresselApplication::setOrganizationName("Tressel");
+    tressel::TresselApplication::setWindowIcon(QIcon(tressel::appIconPath()));
 
-    QApplication::setWindowIcon(QIcon(tressel::appIconPath()));
-
-    // The language is settled before any view asks for a text or the window gets its title.
-    tressel::LanguageProvider startupLanguage;
-    startupLanguage.loadLocale();
-    tressel::LocalizationScope::install(tressel::LanguageProvider::locale());
-
-    QMainWindow window;
-    window.setWindowTitle(tressel::LanguageProvider::getAppName());
-    window.setMinimumSize(1100, 640);
-    window.resize(1280, 760);
-    if (auto* screen = window.screen()) {
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    }
-    window.show();
-    window.activateWindow();
+    tressel::PlatformApp platform(app.arguments().mid(1));
+    // Started from inside the event loop, so that a later instance's exit and a failed
+    // start-up's exit code reach it.
+    QTimer::singleShot(0, &app, [&platform] { startUp(platform); });
     return app.exec();
 }

@@ -12,18 +12,21 @@
 #include <exception>
 #include <functional>
 
+#include "tressel/runtime/uncaught_error.h"
+
 namespace tressel {
 
-// Starts `make()` without waiting; an exception that escapes it is reported on the console.
+// Starts `make()` without waiting; an exception that escapes it goes to the uncaught-error
+// receiver (the console unless start-up installed another).
 template <typename MakeTask>
 void detach(MakeTask&& make, const char* what = "task") {
     [](auto make, const char* what) -> QCoro::Task<> {
         try {
             co_await make();
         } catch (const std::exception& e) {
-            qWarning() << what << "failed:" << e.what();
+            reportUncaughtError(QString::fromUtf8(what) + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {
-            qWarning() << what << "failed";
+            reportUncaughtError(QString::fromUtf8(what) + QStringLiteral(" failed"));
         }
     }(std::forward<MakeTask>(make), what);
 }
