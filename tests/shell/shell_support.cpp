@@ -56,6 +56,8 @@ void ShellTest::SetUp() {
     };
     // No auto-save tick of its own in the middle of a case.
     TimedSaveController::instance().setInterval(std::chrono::hours(1));
+    // The main window layout has its own tests; here the main view holds an empty pane.
+    services.makeHome = [](RootModels&, QWidget* parent) { return new QWidget(parent); };
     services.recoveryDelay = 100ms;
     services.openDelay = 50ms;
     services.saveDelay = 20ms;

@@ -128,6 +128,22 @@ double inkOf(const QImage& image, const QRect& area) {
     return double(inked) / (area.width() * area.height());
 }
 
+double meanGray(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) sum += qGray(image.pixel(x, y));
+    return sum / (area.width() * area.height());
+}
+
+// Share of the pixels of `area` that differ clearly between the two images.
+double differenceOf(const QImage& a, const QImage& b, const QRect& area) {
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 40) ++differing;
+    return double(differing) / (area.width() * area.height());
+}
+
 TEST(EditorScreenshot, TheWindowIsTitledAndSizedAndFollowsTheLanguageAfterARestart) {
     const QByteArray display = qgetenv("TRESSEL_TEST_DISPLAY");
     if (display.isEmpty()) GTEST_SKIP() << "TRESSEL_TEST_DISPLAY is not set";
@@ -148,7 +164,20 @@ TEST(EditorScreenshot, TheWindowIsTitledAndSizedAndFollowsTheLanguageAfterAResta
     EXPECT_EQ(english->title, "Dorvane");
     EXPECT_EQ(english->size, QSize(1280, 760));
     ASSERT_EQ(english->image.size(), QSize(1280, 760));
-    (void)inkOf;
+
+    // The main window: menu entries in the strip at the top, an empty pane at the top left, the
+    // preview's dark canvas at the top right, the edit toolbar along the middle.
+    for (const Shot* shot : {&*chinese, &*english}) {
+        SCOPED_TRACE(shot == &*chinese ? "Chinese" : "English");
+        const QImage& image = shot->image;
+        EXPECT_GT(inkOf(image, QRect(0, 4, 340, 30)), 0.02) << "the menu entries";
+        EXPECT_LT(meanGray(image, QRect(760, 100, 480, 280)), 60) << "the preview canvas";
+        EXPECT_GT(meanGray(image, QRect(20, 60, 600, 380)), 230) << "the empty resource pane";
+        EXPECT_GT(inkOf(image, QRect(0, 484, 700, 48)), 0.02) << "the edit toolbar";
+    }
+    // The same window in the other language: the menu entries read differently.
+    EXPECT_GT(differenceOf(chinese->image, english->image, QRect(0, 4, 340, 30)), 0.02);
+    EXPECT_LT(differenceOf(chinese->image, english->image, QRect(760, 100, 480, 280)), 0.01);
 }
 
 } // namespace

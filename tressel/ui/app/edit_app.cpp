@@ -26,6 +26,7 @@
 #include "tressel/ui/app/export_state.h"
 #include "tressel/ui/app/root_models.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
+#include "tressel/ui/widget/home/home_widget.h"
 #include "tressel/undo/change_stack.h"
 
 namespace tressel {
@@ -77,7 +78,7 @@ EditAppServices defaultEditAppServices(RootModels& models) {
         };
         detach([channelId] { return sorbel::doVersionCheck(channelId); }, "version check");
     };
-    s.makeHome = [](RootModels&, QWidget* parent) { return new QWidget(parent); };
+    s.makeHome = [](RootModels& models, QWidget* parent) -> QWidget* { return new HomeWidget(models, parent); };
     std::weak_ptr<EditProject> weak = models.project;
     s.isPlaybackRunning = [weak] {
         const auto project = weak.lock();
