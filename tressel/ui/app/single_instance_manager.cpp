@@ -5,13 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStringDecoder>
 #include <QWidget>
 #include <atomic>
 #include <cstdio>
@@ -147,28 +143,6 @@ void LockFileInstanceHost::bringToFront() {
     if (w->isMinimized()) w->showNormal();
     w->raise();
     w->activateWindow();
-}
-
-// --- messages -----------------------------------------------------------------------------
-
-QByteArray encodeInstanceMessage(const QStringList& args) {
-    return QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact);
-}
-
-std::optional<QStringList> decodeInstanceMessage(const QByteArray& bytes) {
-    if (bytes.size() > SingleInstanceManager::kMaxMessageBytes) return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
-    QStringList args;
-    for (const QJsonValue& value : doc.array()) {
-        if (!value.isString()) return std::nullopt;
-        args << value.toString();
-    }
-    return args;
 }
 
 // --- the manager --------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+#include "tressel/ui/app/instance_message.h"
+
 class QLockFile;
 class QWidget;
 
@@ -61,16 +63,10 @@ private:
     std::unique_ptr<QLockFile> _lock;
 };
 
-// The pipe message of `args`: the UTF-8 text of a JSON list of strings.
-QByteArray encodeInstanceMessage(const QStringList& args);
-// The argument list of a message; nothing for one longer than kMaxMessageBytes, not UTF-8, not
-// JSON, or not a list of strings.
-std::optional<QStringList> decodeInstanceMessage(const QByteArray& bytes);
-
 class SingleInstanceManager {
 public:
     static constexpr const char* kPipeName = "TresselSingleInstance";
-    static constexpr qsizetype kMaxMessageBytes = 16384;
+    static constexpr qsizetype kMaxMessageBytes = kMaxInstanceMessageBytes;
     static constexpr int kPollMs = 200;
 
     // Checks whether this is the first instance; a later one forwards `args` and exits.
