@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "shell_support.h"
@@ -64,6 +65,7 @@ TEST_F(ShellTest, StartingGuardsTheCloseStartsTheServicesAndListens) {
     EXPECT_EQ(calls.last(), "cancel export");
     ASSERT_FALSE(config->autoSavePath.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(config->autoSavePath));
+    EXPECT_TRUE(readFile(configPath).contains(config->autoSavePath.toUtf8())) << "offered again at the next start";
 
     appWindow()->setContent(nullptr); // teardown of the views
     root = nullptr;
@@ -231,6 +233,14 @@ TEST_F(ShellTest, KeysStopAtTheMainViewOnlyWhenItHoldsTheFocus) {
     delete field;
     // With the field gone the main view takes the focus back.
     ASSERT_TRUE(QTest::qWaitFor([&] { return appWindow()->focusWidget() == editApp; }, 2000));
+
+    // A clicked button does not keep it: Space still plays.
+    auto* button = new QPushButton("x", editApp->home());
+    button->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(appWindow()->focusWidget(), editApp);
+    delete button;
 }
 
 // --- close ---------------------------------------------------------------------------------

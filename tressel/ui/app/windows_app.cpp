@@ -1,5 +1,6 @@
 #include "tressel/ui/app/windows_app.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -41,7 +42,12 @@ void WindowsApp::_applyFrame() {
 
 void WindowsApp::onFocusChanged(QWidget* now) {
     if (!_editApp) return;
-    if (now && (now == _editApp || _editApp->isAncestorOf(now))) return;
+    if (now && (now == _editApp || _editApp->isAncestorOf(now))) {
+        // The program's buttons act on clicks only. One that kept the focus after a click would
+        // take Space, Enter and the arrows for itself, so the main view takes the focus back.
+        if (now != _editApp && qobject_cast<QAbstractButton*>(now)) _editApp->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // A dialog, a menu or an open list keeps the focus it took.
     if (DialogStack::popupOpen(this) || QApplication::activePopupWidget()) return;
     if (now && now->window() != window()) return;

@@ -1,7 +1,8 @@
 #pragma once
 // WindowsApp: the root view. It gives the window its title, the UI font families and the
 // locale of the running language, keeps the keyboard focus on the main view whenever nothing
-// inside it holds the focus and no dialog, menu or drop-down list is open, and hosts EditApp.
+// inside it holds the focus and no dialog, menu or drop-down list is open (a clicked button
+// inside hands it back at once), and hosts EditApp.
 // User-interface thread only.
 #include <QMetaObject>
 #include <QStringList>
