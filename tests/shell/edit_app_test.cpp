@@ -274,6 +274,7 @@ TEST_F(ShellTest, CloseFlow) {
         stack.clearHistory();
         QFile::remove(configPath);
         app->setWorksPath(QString());
+        config->autoSavePath.clear(); // no recovery prompt at this start
         startApp();
         if (c.modified) addVideo(2000);
         const QString autoSave = home.file("tmp/~temp_case.orv2");
@@ -295,7 +296,8 @@ TEST_F(ShellTest, CloseFlow) {
         MessageDialogView* prompt = c.prompt ? waitForMessage() : nullptr;
         if (!c.prompt) settle(100);
         EXPECT_EQ(prompt != nullptr, c.prompt);
-        EXPECT_EQ(dialogStack().dialogs().size(), c.prompt ? 1 : 0);
+        EXPECT_EQ(dialogStack().dialogs().size(), c.prompt ? 1 : 0)
+            << (dialogStack().top() ? dialogStack().top()->metaObject()->className() : "");
         if (prompt) {
             EXPECT_EQ(prompt->size(), QSize(280, 140));
             EXPECT_EQ(text(prompt), s().titleAskSave());
