@@ -137,9 +137,13 @@ TEST_F(SingleInstance, TheReaderDropsBadMessagesAndServesTheNextWriter) {
     EXPECT_EQ(second.lists, expected);
     EXPECT_EQ(host->fronts, 1);
 
-    // A writer that connects and says nothing yet does not stop a later one for ever.
+    // A writer that connects and then says nothing is given up, and the next one is served.
+    QLocalSocket stalled;
+    stalled.connectToServer(SingleInstanceManager::pipePath(), QIODevice::WriteOnly);
+    ASSERT_TRUE(stalled.waitForConnected(2000));
+    QTest::qWait(100);
     write("[]");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.lists.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.lists.size() == 2; }, 15000));
     EXPECT_EQ(first.lists.last(), QStringList{});
     EXPECT_EQ(host->fronts, 2) << "an empty list still brings the window forward";
 }
