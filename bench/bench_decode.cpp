@@ -2,7 +2,9 @@
 // every 250 frames (made here with the ffmpeg program, kept in the temporary folder).
 //  - sequential decode: frames per second through the host, against the ffmpeg program decoding
 //    the same file to null with the same number of threads;
-//  - random seek: time to the first frame after a jump, median of 20 jumps.
+//  - random seek: time to the first frame after a jump, median of 20 jumps, and the processor
+//    time the process spent on each jump (all threads): the machine is shared, and the wait
+//    follows the processor share the decoder threads get, while the work does not.
 // Prints one line per figure; never fails. Usage: bench_decode [threads]
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <set>
 #include <cstdio>
 #include <vector>
+#include <sys/resource.h>
 
 #include "platform/dorv_host/host_services.h"
 
@@ -53,6 +56,20 @@ double ffmpegFps(const QString& clip, int threads) {
     return kFrames / (clock.nsecsElapsed() / 1e9);
 }
 
+// The 1-minute load average of the machine.
+QString loadAverage() {
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(' ', 0, 0);
+}
+
+// Processor time of the whole process in milliseconds.
+double processMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 template <typename T>
 T get(QFuture<T> future) {
     future.waitForFinished();
@@ -63,6 +80,7 @@ T get(QFuture<T> future) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QString loadBefore = loadAverage();
     const int threads = argc > 1 ? std::max(1, atoi(argv[1])) : std::min(8, QThread::idealThreadCount());
     const QString clip = makeClip();
     if (clip.isEmpty()) return 0;
@@ -117,15 +135,19 @@ int main(int argc, char** argv) {
     const int64_t seeking = get(host->createVideoDecoder(info->handle));
     get(host->readVideoFrame({seeking, 0, 2}));
     std::vector<double> times;
+    std::vector<double> work;
     int identical = 0;
     for (int64_t at : targets) {
+        const double before = processMs();
         clock.restart();
         auto f = get(host->readVideoFrame({seeking, at, 2}));
         times.push_back(clock.nsecsElapsed() / 1e6);
+        work.push_back(processMs() - before);
         if (f && seen.count(f->ptsMs) && seen[f->ptsMs] == digest(*f)) ++identical;
     }
     std::sort(times.begin(), times.end());
     const double median = (times[9] + times[10]) / 2;
+    std::sort(work.begin(), work.end());
     get(host->destroyDecoder(seeking));
 
     std::printf("sequential decode, host decoder: %.1f fps (%d frames, %d seeks)\n", oursFps, frames, sequentialSeeks);
@@ -133,6 +155,8 @@ int main(int argc, char** argv) {
     std::printf("sequential ratio host / ffmpeg: %.2f (target >= 0.9)\n", theirFps > 0 ? oursFps / theirFps : 0.0);
     std::printf("random seek, time to first frame: median %.1f ms, min %.1f ms, max %.1f ms (target median < 150 ms)\n",
                 median, times.front(), times.back());
+    std::printf("random seek, processor time per jump (all threads): median %.1f ms\n", (work[9] + work[10]) / 2);
     std::printf("random seek, pictures identical to sequential decoding: %d of %zu\n", identical, targets.size());
+    std::printf("machine load average (1 min): %s at start, %s at end\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     return 0;
 }

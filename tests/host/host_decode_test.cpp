@@ -2,7 +2,9 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <gtest/gtest.h>
 
 #include "media_fixtures.h"
@@ -356,19 +358,27 @@ TEST(HostLottie, ReportsSizeDurationAndRendersUpToTheLastFrame) {
 
 TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
     // Real pictures with B-frames: leaving out unreferenced pictures on the way to a target must
-    // not change the target, whether the packets carry length fields (mp4) or start codes (ts).
+    // not change the target, whether the packets carry length fields (mp4) or start codes (ts),
+    // and also when the target itself is a picture nothing refers to (without the B-frame
+    // pyramid three of every four pictures are such B-frames).
     Host h;
     const QStringList encode{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v", "libx264",
                              "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"};
-    for (const QString& name : {QStringLiteral("bframes.mp4"), QStringLiteral("bframes.ts")}) {
+    const QStringList flat = encode + QStringList{"-x264-params", "b-pyramid=none:b-adapt=0"};
+    const std::vector<std::pair<QString, QStringList>> clips{
+        {"bframes.mp4", encode}, {"bframes.ts", encode}, {"nonref-bframes.mp4", flat}};
+    for (const auto& [name, args] : clips) {
         SCOPED_TRACE(name.toStdString());
-        const QString clip = ffmpegFixture(name, encode);
+        const QString clip = ffmpegFixture(name, args);
         const int64_t plain = h.videoDecoder(clip);
         std::map<int64_t, QByteArray> sequential;
+        std::map<int64_t, int64_t> shown; // request time -> frame time plain decoding gives
         for (int k = 0; k < 90; ++k) {
-            auto f = h.frame(plain, int64_t(k) * 1000 / 30);
+            const int64_t ms = int64_t(k) * 1000 / 30;
+            auto f = h.frame(plain, ms);
             ASSERT_TRUE(f.has_value());
             sequential[f->ptsMs] = f->planes[0].data;
+            shown[ms] = f->ptsMs;
         }
         const int64_t jumping = h.videoDecoder(clip);
         for (int64_t ms : {2900, 1400, 2000, 700, 2966, 1499, 33, 1600}) {
@@ -379,5 +389,18 @@ TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
             EXPECT_LE(f->ptsMs, ms);
         }
         EXPECT_GT(h.host->videoDecoderSeekCount(jumping), 3);
+
+        // Every picture in a shuffled order, asked for at its own time or just before the next
+        // one: the jump gives that very picture, not an earlier one that was decoded on the way.
+        std::vector<int64_t> times;
+        for (const auto& [ms, pts] : shown) times.push_back(ms);
+        std::shuffle(times.begin(), times.end(), std::mt19937(45));
+        for (size_t i = 0; i < times.size(); ++i) {
+            const int64_t ms = times[i] + (i % 2 ? 32 : 0);
+            auto f = h.frame(jumping, ms);
+            ASSERT_TRUE(f.has_value()) << ms;
+            EXPECT_EQ(f->ptsMs, shown[times[i]]) << "at " << ms << " ms";
+            EXPECT_EQ(f->planes[0].data, sequential[shown[times[i]]]) << "at " << ms << " ms";
+        }
     }
 }
