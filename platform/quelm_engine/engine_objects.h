@@ -285,7 +285,7 @@ public:
 
     // Render thread only.
     RenderTarget picture, luma, chroma;
-    std::vector<uint8_t> y, uv;
+    std::vector<uint8_t> rgba, y, uv;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "builtin_shaders.h"
+#include "nv12.h"
 #include "quelm_engine.h"
 #include "quelm_plugin/quelm_texture_frame.h"
 
@@ -231,8 +232,9 @@ void outputFrames(uint64_t pts) {
         const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
         Scene& scene = *o->scene;
         // The scene fits the frame, letterboxed. It is composed at the frame's scale when that is
-        // smaller than the canvas and at the canvas size otherwise; the conversion passes scale
-        // it into the frame, so a larger frame costs no extra composition.
+        // smaller than the canvas and at the canvas size otherwise. A picture of the frame's size
+        // is converted on this thread; otherwise the conversion passes scale it into the frame,
+        // so a larger frame costs no extra composition.
         float fit = 0, rect[4] = {0, 0, 1, 1};
         uint32_t pw = 1, ph = 1;
         if (scene.width && scene.height) {
@@ -244,15 +246,29 @@ void outputFrames(uint64_t pts) {
             const float fw = scene.width * fit / static_cast<float>(w), fh = scene.height * fit / static_cast<float>(h);
             rect[0] = (1 - fw) / 2, rect[1] = (1 - fh) / 2, rect[2] = fw, rect[3] = fh;
         }
+        if (fit <= 0) { // nothing to show: all black
+            o->y.assign(static_cast<size_t>(w) * h, 16);
+            o->uv.assign(static_cast<size_t>(cw) * 2 * ch, 128);
+            fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
+               static_cast<int64_t>(pts));
+            continue;
+        }
         if (!o->picture.bind(pw, ph, GL_RGBA8)) continue;
         clear(0, 0, 0, 1);
-        if (fit > 0) {
-            const float sx = static_cast<float>(pw) / static_cast<float>(scene.width);
-            const float sy = static_cast<float>(ph) / static_cast<float>(scene.height);
-            drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, sx, sy);
-        } else {
-            rect[2] = rect[3] = 0; // nothing to show: all black
-            rect[0] = rect[1] = 2;
+        drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
+                    static_cast<float>(ph) / static_cast<float>(scene.height));
+        if (pw == w && ph == h) {
+            // Composed at the frame's own size: one read-back and the conversion on this thread
+            // cost far less than two more passes over every pixel.
+            o->rgba.resize(static_cast<size_t>(w) * h * 4);
+            glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                         o->rgba.data());
+            o->y.resize(static_cast<size_t>(w) * h);
+            o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
+            rgbaToNv12(o->rgba.data(), static_cast<size_t>(w) * 4, w, h, o->y.data(), o->uv.data(), 0, ch);
+            fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
+               static_cast<int64_t>(pts));
+            continue;
         }
         const GLuint picture = o->picture.color->glName();
         if (!o->luma.bind(w, h, GL_R8)) continue;

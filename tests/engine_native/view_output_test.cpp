@@ -2,6 +2,7 @@
 // output and the release of objects in any order.
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <thread>
@@ -355,6 +356,62 @@ TEST_F(Engine, RawOutputLetterboxesTheScene) {
     destroyGsOutputRaw(raw);
     destroyGsItem(white);
     destroyGsScene(scene);
+}
+
+// A frame of the canvas's own size is converted from the composed picture; every Y, U and V
+// must match the BT.709 limited formulas applied to that picture (the view shows the same
+// composition), with the chroma from the mean of each 2 x 2 block, an odd edge pairing with itself.
+TEST_F(Engine, RawOutputAtCanvasSizeMatchesTheComposedPicture) {
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{64, 36}, {37, 21}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 24);
+        }
+        void* scene = createGsScene(w, h);
+        void* tex = texture(w, h, pixels);
+        void* noise = item(static_cast<float>(w), static_cast<float>(h), tex);
+        destroyGsTexture(tex);
+        gsSceneAddItem(scene, noise);
+        const Picture picture = draw(scene, w, h);
+        ASSERT_EQ(picture.width, w);
+        void* raw = createGsOutputRaw(scene, w, h);
+        gNv12 = {};
+        gsOutputRawStart(raw, reinterpret_cast<void*>(&onFrame));
+        gsDeviceOutputFrame(7, 1);
+        ASSERT_EQ(gNv12.frames, 1);
+        ASSERT_EQ(gNv12.width, w);
+        int worst = 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const Rgba c = picture.at(x, y);
+                const double luma = 16 + 219.0 * (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255.0;
+                worst = std::max(worst, std::abs(gNv12.y[y * static_cast<uint32_t>(gNv12.yStride) + x] - int(std::lround(luma))));
+            }
+        }
+        for (uint32_t cy = 0; cy < (h + 1) / 2; ++cy) {
+            for (uint32_t cx = 0; cx < (w + 1) / 2; ++cx) {
+                double r = 0, g = 0, b = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy) {
+                    for (uint32_t dx = 0; dx < 2; ++dx) {
+                        const Rgba c = picture.at(std::min(2 * cx + dx, w - 1), std::min(2 * cy + dy, h - 1));
+                        r += c.r / 1020.0, g += c.g / 1020.0, b += c.b / 1020.0;
+                    }
+                }
+                const double u = 128 + 224 * (-0.2126 * r - 0.7152 * g + 0.9278 * b) / 1.8556;
+                const double v = 128 + 224 * (0.7874 * r - 0.7152 * g - 0.0722 * b) / 1.5748;
+                const uint8_t* got = &gNv12.uv[cy * static_cast<uint32_t>(gNv12.uvStride) + 2 * cx];
+                worst = std::max({worst, std::abs(got[0] - int(std::lround(u))), std::abs(got[1] - int(std::lround(v)))});
+            }
+        }
+        EXPECT_LE(worst, 1);
+        gsOutputRawStop(raw);
+        destroyGsOutputRaw(raw);
+        destroyGsItem(noise);
+        destroyGsScene(scene);
+    }
 }
 
 // --- Lifetimes ----------------------------------------------------------------------------------

@@ -1,0 +1,71 @@
+#include "nv12.h"
+
+#include <cstring>
+
+namespace quelm {
+namespace {
+
+// Fixed point with 16 fraction bits. Y = 16 + 219/255 * (0.2126 R + 0.7152 G + 0.0722 B); U and V
+// from the sums of four pixels, so their weights carry a further quarter.
+constexpr int32_t fixed(double v) { return static_cast<int32_t>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+constexpr double kLumaScale = 219.0 / 255.0;
+constexpr int32_t kYr = fixed(kLumaScale * 0.2126), kYg = fixed(kLumaScale * 0.7152), kYb = fixed(kLumaScale * 0.0722);
+constexpr double kUScale = 224.0 / 255.0 / 1.8556 / 4.0, kVScale = 224.0 / 255.0 / 1.5748 / 4.0;
+constexpr int32_t kUr = fixed(-0.2126 * kUScale), kUg = fixed(-0.7152 * kUScale), kUb = fixed(0.9278 * kUScale);
+constexpr int32_t kVr = fixed(0.7874 * kVScale), kVg = fixed(-0.7152 * kVScale), kVb = fixed(-0.0722 * kVScale);
+constexpr int32_t kYBase = (16 << 16) + (1 << 15), kCBase = (128 << 16) + (1 << 15);
+
+inline int32_t channel(uint32_t pixel, int shift) { return static_cast<int32_t>((pixel >> shift) & 0xff); }
+inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Pixels are read as little-endian words and the loops are built for AVX2 where the processor has
+// it, so that they vectorise.
+#define QUELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+QUELM_VECTOR_CLONES void lumaRow(const uint8_t* rgba, uint32_t w, uint8_t* out) {
+    for (uint32_t x = 0; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, rgba + 4 * static_cast<size_t>(x), 4);
+        out[x] = static_cast<uint8_t>((kYr * channel(v, 0) + kYg * channel(v, 8) + kYb * channel(v, 16) + kYBase) >> 16);
+    }
+}
+
+inline void chromaOf(int32_t sr, int32_t sg, int32_t sb, uint8_t* out) {
+    out[0] = clampByte((kUr * sr + kUg * sg + kUb * sb + kCBase) >> 16);
+    out[1] = clampByte((kVr * sr + kVg * sg + kVb * sb + kCBase) >> 16);
+}
+
+QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t pairs, uint8_t* out) {
+    for (uint32_t i = 0; i < pairs; ++i) {
+        uint32_t p[4];
+        std::memcpy(p, a + 8 * static_cast<size_t>(i), 8);
+        std::memcpy(p + 2, b + 8 * static_cast<size_t>(i), 8);
+        int32_t s[3];
+        for (int k = 0; k < 3; ++k)
+            s[k] = channel(p[0], 8 * k) + channel(p[1], 8 * k) + channel(p[2], 8 * k) + channel(p[3], 8 * k);
+        chromaOf(s[0], s[1], s[2], out + 2 * static_cast<size_t>(i));
+    }
+}
+
+} // namespace
+
+void rgbaToNv12(const uint8_t* rgba, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv,
+                uint32_t chromaRowBegin, uint32_t chromaRowEnd) {
+    const uint32_t cw = (w + 1) / 2, pairs = w / 2;
+    for (uint32_t cy = chromaRowBegin; cy < chromaRowEnd; ++cy) {
+        const uint32_t r0 = cy * 2, r1 = r0 + 1 < h ? r0 + 1 : r0;
+        const uint8_t* a = rgba + r0 * stride;
+        const uint8_t* b = rgba + r1 * stride;
+        uint8_t* c = uv + static_cast<size_t>(cy) * cw * 2;
+        lumaRow(a, w, y + static_cast<size_t>(r0) * w);
+        if (r1 != r0) lumaRow(b, w, y + static_cast<size_t>(r1) * w);
+        chromaRow(a, b, pairs, c);
+        if (cw != pairs) { // odd width: the last column pairs with itself
+            const uint8_t* p = a + 8 * static_cast<size_t>(pairs);
+            const uint8_t* q = b + 8 * static_cast<size_t>(pairs);
+            chromaOf(2 * (p[0] + q[0]), 2 * (p[1] + q[1]), 2 * (p[2] + q[2]), c + 2 * static_cast<size_t>(pairs));
+        }
+    }
+}
+
+} // namespace quelm
