@@ -19,12 +19,17 @@ vec2 sourceCoord() {
 }
 
 // Contrast and brightness, highlight on the bright parts, then temperature, hue and saturation,
-// and the opacity. Neutral values leave the colour exactly as it is.
+// and the opacity. Neutral values leave the colour exactly as it is, so the engine draws items
+// whose adjustments are all zero with the build where QUELM_PLAIN_TONE is defined.
 vec4 finish(vec4 c) {
+#ifdef QUELM_PLAIN_TONE
+    return vec4(c.rgb, c.a * vTone.w);
+#else
     vec3 rgb = c.rgb * vTone.x + vTone.y;
     rgb += vTone.z * smoothstep(0.2, 0.9, dot(clamp(rgb, 0.0, 1.0), vec3(0.2126, 0.7152, 0.0722)));
     rgb = (vColor * vec4(rgb, 1.0)).rgb;
     return vec4(clamp(rgb, 0.0, 1.0), c.a * vTone.w);
+#endif
 }
 
 void main() { fragColor = finish(texture(tex0, sourceCoord())); }

@@ -291,6 +291,7 @@ void Device::addShader(const std::string& name, const char* vs, const char* ps) 
     auto& slot = _shaders[name];
     if (slot) {
         if (slot->program) _deadPrograms.push_back(slot->program);
+        if (slot->plainTone) _deadPrograms.push_back(slot->plainTone->program);
         slot->failed = true; // a pass still holding it draws nothing with it
         _retired.push_back(std::move(slot));
     }
@@ -318,6 +319,45 @@ GLuint compile(GLenum type, const std::string& source, const std::string& name, 
     return s;
 }
 
+// Compiles and links one program and looks up what the passes set on it.
+bool link(Shader& sh, const std::string& vertexSource, const std::string& pixelSource, const std::string& name) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, name, "vertex");
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, pixelSource, name, "pixel") : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        std::fprintf(stderr, "quelm: shader \"%s\" failed to link: %s\n", name.c_str(), log);
+        glDeleteProgram(p);
+        return false;
+    }
+    sh.program = p;
+    sh.transform = glGetUniformLocation(p, "uTransform");
+    sh.constants = glGetUniformLocation(p, "constants");
+    glUseProgram(p);
+    const char* samplers[] = {"tex0", "tex1", "tex2", "tex3"};
+    for (int i = 0; i < 4; ++i) {
+        GLint loc = glGetUniformLocation(p, samplers[i]);
+        sh.samples[i] = loc >= 0;
+        if (loc >= 0) glUniform1i(loc, i);
+    }
+    const GLint chroma = glGetUniformLocation(p, "texChroma");
+    sh.chroma = chroma >= 0;
+    if (sh.chroma) glUniform1i(chroma, Shader::kChromaUnit);
+    return true;
+}
+
 } // namespace
 
 Shader* Device::program(const std::string& name) {
@@ -334,42 +374,17 @@ Shader* Device::program(const std::string& name) {
     Shader& sh = *it->second;
     if (!sh.built) {
         sh.built = true;
-        GLuint vs = compile(GL_VERTEX_SHADER, sh.vertexSource, name, "vertex");
-        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, sh.pixelSource, name, "pixel") : 0;
-        if (!vs || !fs) {
-            if (vs) glDeleteShader(vs);
-            sh.failed = true;
-            return nullptr;
+        sh.failed = !link(sh, sh.vertexSource, sh.pixelSource, name);
+        const size_t version = sh.pixelSource.find('\n');
+        if (!sh.failed && version != std::string::npos && sh.pixelSource.find(kPlainToneMacro) != std::string::npos) {
+            // The same source again with the colour adjustments compiled out; when that fails
+            // the full program serves every item.
+            std::string plainSource = sh.pixelSource;
+            plainSource.insert(version + 1, std::string("#define ") + kPlainToneMacro + " 1\n");
+            auto plain = std::make_unique<Shader>();
+            plain->built = true;
+            if (link(*plain, sh.vertexSource, plainSource, name)) sh.plainTone = std::move(plain);
         }
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glLinkProgram(p);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(p, sizeof log, nullptr, log);
-            std::fprintf(stderr, "quelm: shader \"%s\" failed to link: %s\n", name.c_str(), log);
-            glDeleteProgram(p);
-            sh.failed = true;
-            return nullptr;
-        }
-        sh.program = p;
-        sh.transform = glGetUniformLocation(p, "uTransform");
-        sh.constants = glGetUniformLocation(p, "constants");
-        glUseProgram(p);
-        const char* samplers[] = {"tex0", "tex1", "tex2", "tex3"};
-        for (int i = 0; i < 4; ++i) {
-            GLint loc = glGetUniformLocation(p, samplers[i]);
-            sh.samples[i] = loc >= 0;
-            if (loc >= 0) glUniform1i(loc, i);
-        }
-        const GLint chroma = glGetUniformLocation(p, "texChroma");
-        sh.chroma = chroma >= 0;
-        if (sh.chroma) glUniform1i(chroma, Shader::kChromaUnit);
     }
     return sh.failed ? nullptr : &sh;
 }

@@ -293,6 +293,12 @@ public:
 // A linked program. Samplers tex0..tex3 read the item's texture slots on units 0-3; a program
 // that declares `texChroma` reads slots 1 and 2 as one two-channel texture on unit kChromaUnit
 // (see Texture::pairName). Slots whose sampler the program does not use are not uploaded.
+//
+// A pixel source that mentions QUELM_PLAIN_TONE reads the picture block (see tex.v.hlsl): floats
+// 7 to 12 are its six colour adjustments. It is also built with that macro defined, and items whose
+// adjustments are all zero draw with that build (`plainTone`), which must give the same pixels.
+inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
+
 struct Shader {
     static constexpr int kChromaUnit = 4;
     std::string vertexSource, pixelSource;
@@ -302,6 +308,7 @@ struct Shader {
     GLint transform = -1, constants = -1;
     bool samples[4] = {false, false, false, false};
     bool chroma = false;
+    std::unique_ptr<Shader> plainTone;
 };
 
 class Device {

@@ -86,16 +86,33 @@ void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void drawOne(const Draw& d, const Placement& p) {
+// Slots of the picture block (see tex.v.hlsl).
+constexpr int kTransparencySlot = 6, kFirstAdjustmentSlot = 7, kAdjustmentSlots = 6;
+
+// Draws one item into the bound target. With `blend`, over what is there; an item that is
+// opaque everywhere (planar YUV carries no alpha, so only its transparency can lower it) is
+// written without reading the target, which gives the same pixels for less work.
+void drawOne(const Draw& d, const Placement& p, bool blend) {
     if (!d.textures[0] && !d.textures[1] && !d.textures[2] && !d.textures[3]) return;
     Shader* sh = device().program(d.shader.empty() ? std::string("rgba") : d.shader);
     if (!sh) return;
+    float constants[16] = {};
+    if (d.constantBuffer) d.constantBuffer->read(constants);
+    if (sh->plainTone &&
+        std::all_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
+                    [](float v) { return v == 0.0f; })) {
+        sh = sh->plainTone.get();
+    }
+    if (blend) {
+        if (sh->chroma && constants[kTransparencySlot] <= 0.0f)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
+    }
     glUseProgram(sh->program);
     float m[9];
     transform(p, d.x, d.y, d.w, d.h, d.rotation, m);
     glUniformMatrix3fv(sh->transform, 1, GL_FALSE, m);
-    float constants[16] = {};
-    if (d.constantBuffer) d.constantBuffer->read(constants);
     if (sh->constants >= 0) glUniform4fv(sh->constants, 4, constants);
     bindSlots(d.textures, *sh);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -117,7 +134,7 @@ void drawScene(Scene& scene, const Placement& p) {
     }
     std::stable_sort(t.order.begin(), t.order.end(), [](const Draw* a, const Draw* b) { return a->z < b->z; });
     useBlending();
-    for (const Draw* d : t.order) drawOne(*d, p);
+    for (const Draw* d : t.order) drawOne(*d, p, true);
     // Drop the references now so released objects do not linger until the next pass.
     for (size_t i = 0; i < t.items.size(); ++i) {
         t.draws[i].textures = {};
@@ -205,7 +222,7 @@ void handleFilters() {
                 // The filter shows its item whatever the item's own visibility and scene drawing.
                 glDisable(GL_BLEND); // keep straight alpha in the output
                 Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
-                drawOne(d, p);
+                drawOne(d, p, false);
             }
             f->shownItem = item.get();
             f->shownItemVersion = item ? d.version : 0;

@@ -301,6 +301,44 @@ TEST_F(Compositor, PlanarYuvWhiteAndBlack) {
     }
 }
 
+// A planar picture has no alpha of its own: over white, only its transparency lets the white
+// through, and any one adjustment changes it as it changes an RGBA picture.
+TEST_F(Compositor, PlanarYuvOpacityAndAdjustments) {
+    void* whiteTex = solidTexture({255, 255, 255, 255});
+    void* below = add(item(kW, kH, whiteTex));
+    destroyGsTexture(whiteTex);
+    void* over = add(item(kW, kH, nullptr, "i420_bt709"));
+    gsItemSetZValue(below, 0);
+    gsItemSetZValue(over, 1);
+    std::vector<uint8_t> y(16 * 8, 63), u(8 * 4, 102), v(8 * 4, 240); // red
+    void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
+    void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    setTextures(over, ty, tu, tv);
+    destroyGsTexture(ty);
+    destroyGsTexture(tu);
+    destroyGsTexture(tv);
+    void* cb = createGsConstantBuffer(64);
+    gsItemSetConstantBuffer(over, cb);
+    struct Case {
+        int slot;
+        float value;
+        Rgba expected;
+    } cases[] = {{6, 0.0f, kRed},
+                 {6, 0.5f, {255, 128, 128, 255}},
+                 {6, 1.0f, {255, 255, 255, 255}},
+                 {12, -1.0f, {54, 54, 54, 255}},     // saturation down: the red's luma
+                 {8, 0.5f, {255, 64, 64, 255}},      // brightness up
+                 {6, -0.5f, kRed}};                  // below zero is as opaque as zero
+    for (const Case& c : cases) {
+        std::array<float, 14> block = neutralBlock(16, 8);
+        block[static_cast<size_t>(c.slot)] = c.value;
+        gsConstantBufferUpdate(cb, block.data(), 56);
+        EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), c.expected, 3)) << c.slot << " = " << c.value;
+    }
+    destroyGsConstantBuffer(cb);
+}
+
 TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
     // The planar shader reads the two chroma planes as one texture made from their bytes; a plane
     // that another program has already uploaded (and whose CPU copy is gone) is read back for it.
