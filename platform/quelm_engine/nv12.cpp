@@ -37,13 +37,16 @@ inline void chromaOf(int32_t sr, int32_t sg, int32_t sb, uint8_t* out) {
 
 QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t pairs, uint8_t* out) {
     for (uint32_t i = 0; i < pairs; ++i) {
-        uint32_t p[4];
-        std::memcpy(p, a + 8 * static_cast<size_t>(i), 8);
-        std::memcpy(p + 2, b + 8 * static_cast<size_t>(i), 8);
-        int32_t s[3];
-        for (int k = 0; k < 3; ++k)
-            s[k] = channel(p[0], 8 * k) + channel(p[1], 8 * k) + channel(p[2], 8 * k) + channel(p[3], 8 * k);
-        chromaOf(s[0], s[1], s[2], out + 2 * static_cast<size_t>(i));
+        uint32_t p0, p1, q0, q1;
+        std::memcpy(&p0, a + 8 * static_cast<size_t>(i), 4);
+        std::memcpy(&p1, a + 8 * static_cast<size_t>(i) + 4, 4);
+        std::memcpy(&q0, b + 8 * static_cast<size_t>(i), 4);
+        std::memcpy(&q1, b + 8 * static_cast<size_t>(i) + 4, 4);
+        const int32_t sr = channel(p0, 0) + channel(p1, 0) + channel(q0, 0) + channel(q1, 0);
+        const int32_t sg = channel(p0, 8) + channel(p1, 8) + channel(q0, 8) + channel(q1, 8);
+        const int32_t sb = channel(p0, 16) + channel(p1, 16) + channel(q0, 16) + channel(q1, 16);
+        out[2 * static_cast<size_t>(i)] = clampByte((kUr * sr + kUg * sg + kUb * sb + kCBase) >> 16);
+        out[2 * static_cast<size_t>(i) + 1] = clampByte((kVr * sr + kVg * sg + kVb * sb + kCBase) >> 16);
     }
 }
 
