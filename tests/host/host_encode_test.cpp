@@ -1,11 +1,17 @@
 // Exports through the client's encoders and media writer, in the export's calling order, read
 // back with libavformat.
+#include <QDir>
 #include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <map>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
 #include "media_fixtures.h"
+#include "platform/dorv_host/stream_encoders.h"
 #include "support/run_task.h"
 #include "tressel/embeded_plugin/audio_encoder.h"
 #include "tressel/embeded_plugin/media_writer.h"
@@ -164,4 +170,41 @@ TEST(HostExport, FailuresReachTheCaller) {
     auto lonely = runTask(MediaWriter::create(fixturePath("lonely.mp4"), QByteArray(""), true, 320, 240, 30, 0, 1,
                                               QByteArray(""), QByteArray("")));
     EXPECT_THROW(runTask(lonely->destroy()), dorv::HostError);
+}
+
+namespace {
+
+// Nice values of this process's threads, by thread id.
+std::map<int, int> threadNiceValues() {
+    std::map<int, int> nice;
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // Fields after the command name in parentheses; the nice value is field 19.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16) nice[tid.toInt()] = fields[16].toInt();
+    }
+    return nice;
+}
+
+} // namespace
+
+// The H.264 encoder's own threads yield to the composition that feeds them; the thread that
+// opened the encoder keeps its priority.
+TEST(HostExport, EncoderThreadsRunBelowTheThreadThatOpensThem) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const std::map<int, int> before = threadNiceValues();
+    {
+        dorv::VideoStreamEncoder encoder(dorv::VideoEncoderParams{320, 240, 30, 0, 1});
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own);
+        int started = 0, lowered = 0;
+        for (const auto& [tid, nice] : threadNiceValues()) {
+            if (before.count(tid)) continue;
+            ++started;
+            if (nice > own) ++lowered;
+        }
+        EXPECT_GT(started, 0);
+        EXPECT_EQ(lowered, started);
+    }
 }
