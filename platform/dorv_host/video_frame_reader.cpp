@@ -15,7 +15,6 @@ VideoFrameReader::VideoFrameReader(const MediaSource& source, int threads) {
     AVRational rate = _stream->avg_frame_rate.num > 0 ? _stream->avg_frame_rate : _stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
     _frameDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), _stream->time_base));
-    _packet = av::newPacket();
     const AVCodecParameters* par = _stream->codecpar;
     if (par->codec_id == AV_CODEC_ID_H264) {
         _h264 = true;
@@ -60,6 +59,42 @@ bool VideoFrameReader::unreferenced(const AVPacket* packet) const {
     return slices > 0;
 }
 
+av::PacketPtr VideoFrameReader::nextPacket() {
+    if (!_readAhead.empty()) {
+        auto packet = std::move(_readAhead.front());
+        _readAhead.pop_front();
+        return packet;
+    }
+    return readPacket();
+}
+
+av::PacketPtr VideoFrameReader::readPacket() {
+    while (!_endOfFile) {
+        auto packet = av::newPacket();
+        // End of file, or a truncated or damaged file: the caller hands out what the decoder holds.
+        if (av_read_frame(_input.get(), packet.get()) < 0) _endOfFile = true;
+        else if (packet->stream_index == _index) return packet;
+    }
+    return nullptr;
+}
+
+bool VideoFrameReader::superseded(int64_t pts, int64_t limit) {
+    auto between = [&](int64_t t) { return t != AV_NOPTS_VALUE && t > pts && t < limit; };
+    for (int64_t t : _handedPts)
+        if (between(t)) return true;
+    // Reordered pictures sit a few packets apart in decoding order; a pause needs no longer look.
+    constexpr size_t kLookAhead = 16;
+    for (size_t i = 0; i < kLookAhead; ++i) {
+        if (i == _readAhead.size()) {
+            auto packet = readPacket();
+            if (!packet) return false;
+            _readAhead.push_back(std::move(packet));
+        }
+        if (between(_readAhead[i]->pts)) return true;
+    }
+    return false;
+}
+
 int64_t VideoFrameReader::limitFor(int64_t ms) const {
     // First time in stream units that belongs to millisecond ms + 1.
     return _origin + av_rescale_q_rnd(std::max<int64_t>(ms, 0) + 1, AVRational{1, 1000}, _stream->time_base,
@@ -92,6 +127,9 @@ void VideoFrameReader::seekTo(int64_t ts) {
             av_seek_frame(_input.get(), _index, _origin, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
     }
     avcodec_flush_buffers(_codec.get());
+    _readAhead.clear();
+    _handedPts.clear();
+    _endOfFile = false;
     _current.reset();
     _ahead.reset();
     _cached.reset();
@@ -119,26 +157,22 @@ av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
         }
         // Feed the next packet of our stream.
         for (;;) {
-            const int read = av_read_frame(_input.get(), _packet.get());
-            if (read < 0) {
-                // End of file, or a truncated or damaged file: hand out what the decoder holds.
+            auto packet = nextPacket();
+            if (!packet) {
                 avcodec_send_packet(_codec.get(), nullptr);
                 _flushing = true;
                 break;
             }
-            if (_packet->stream_index != _index) {
-                av_packet_unref(_packet.get());
-                continue;
-            }
-            // Pictures well before the target that nothing refers to need not be decoded.
-            const bool early = _packet->pts != AV_NOPTS_VALUE && _packet->pts + 3 * _frameDuration < limit;
-            if (early && unreferenced(_packet.get())) {
-                av_packet_unref(_packet.get());
-                continue;
-            }
-            _codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            const int sent = avcodec_send_packet(_codec.get(), _packet.get());
-            av_packet_unref(_packet.get());
+            const int64_t pts = packet->pts;
+            _handedPts.push_back(pts);
+            if (_handedPts.size() > 32) _handedPts.pop_front();
+            // A picture before the target that nothing refers to need not be decoded once another
+            // picture is known to come between it and the target.
+            const bool candidate = pts != AV_NOPTS_VALUE && pts < limit && (!_h264 || unreferenced(packet.get()));
+            const bool skip = candidate && superseded(pts, limit);
+            if (skip && _h264) continue;
+            _codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const int sent = avcodec_send_packet(_codec.get(), packet.get());
             if (sent == 0 || sent == AVERROR_INVALIDDATA) break;
             if (sent == AVERROR(EAGAIN)) break; // should not happen after EAGAIN on receive
             _drained = true;
@@ -177,8 +211,9 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
             }
             auto next = decodeNext(limit);
             if (!next) break;
-            if (framePts(next.get()) < limit) _current = std::move(next);
-            else _ahead = std::move(next);
+            if (framePts(next.get()) >= limit) _ahead = std::move(next);
+            else if (!_current || framePts(next.get()) >= framePts(_current.get())) _current = std::move(next);
+            // else a picture given out of order after a later one: the later one stays the answer
         }
         // A seek that landed after the target: go further back, then from the beginning. Demuxers
         // without an index (MPEG-TS) land on the last packet whose decode time is not after the

@@ -8,12 +8,16 @@
 // position and t (jumping there is cheaper than decoding up to it). Decoding runs with frame
 // threads. Not thread-safe: the host serialises the calls of one decoder.
 //
-// On the way to a target far ahead, pictures that no other picture refers to are not decoded:
-// H.264 packets whose slices all have nal_ref_idc 0 are not even handed to the decoder (that
-// spares the frame threads' hand-over of every such packet), other codecs are told to skip them.
-// The last frames before the target are always decoded, whatever their kind.
+// On the way to a target, pictures that no other picture refers to are not decoded when another
+// picture of the file lies between them and the target (so they cannot be the answer; packets
+// are read a little ahead to know that): H.264 packets whose slices all have nal_ref_idc 0 are
+// not even handed to the decoder (that spares the frame threads' hand-over of every such
+// packet), other codecs are told to skip them. A picture followed by a pause in a variable-rate
+// file is decoded even when the target lies far after it, since it is the answer.
 #include "platform/dorv_host/frame_convert.h"
 #include "platform/dorv_host/media_source.h"
+
+#include <deque>
 
 namespace dorv {
 
@@ -41,6 +45,12 @@ private:
     av::FramePtr decodeNext(int64_t limit);
     // Whether this packet holds only H.264 pictures that nothing refers to.
     bool unreferenced(const AVPacket* packet) const;
+    // The next packet of our stream, read ahead or from the file; null at the end of the file.
+    av::PacketPtr nextPacket();
+    // The next packet of our stream from the file; null at its end.
+    av::PacketPtr readPacket();
+    // Whether a picture read so far or a little ahead has a time after `pts` and before `limit`.
+    bool superseded(int64_t pts, int64_t limit);
 
     av::InputPtr _input;
     av::CodecPtr _codec;
@@ -50,7 +60,9 @@ private:
     int64_t _frameDuration = 1;
     bool _h264 = false;
     int _nalLengthSize = 0; // 0: start codes (Annex B); else the length field size of AVCC packets
-    av::PacketPtr _packet;
+    std::deque<av::PacketPtr> _readAhead; // packets of our stream read but not yet handed on
+    std::deque<int64_t> _handedPts;       // times of the last packets handed on since the seek
+    bool _endOfFile = false;
     av::FramePtr _current; // largest time not after the last request
     av::FramePtr _ahead;   // the next frame, already decoded
     bool _drained = false; // the decoder has given its last frame

@@ -360,13 +360,17 @@ TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
     // Real pictures with B-frames: leaving out unreferenced pictures on the way to a target must
     // not change the target, whether the packets carry length fields (mp4) or start codes (ts),
     // and also when the target itself is a picture nothing refers to (without the B-frame
-    // pyramid three of every four pictures are such B-frames).
+    // pyramid three of every four pictures are such B-frames), even one shown long before the
+    // requested time: the variable-rate clip pauses for 0.9 s after its B-frame at 1.1 s.
     Host h;
     const QStringList encode{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v", "libx264",
                              "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"};
-    const QStringList flat = encode + QStringList{"-x264-params", "b-pyramid=none:b-adapt=0"};
-    const std::vector<std::pair<QString, QStringList>> clips{
-        {"bframes.mp4", encode}, {"bframes.ts", encode}, {"nonref-bframes.mp4", flat}};
+    const QStringList flat = encode + QStringList{"-x264-params", "b-pyramid=none:b-adapt=0:scenecut=0"};
+    const QStringList pause = flat + QStringList{"-vf", "select='not(between(n,34,59))'", "-fps_mode", "vfr"};
+    const std::vector<std::pair<QString, QStringList>> clips{{"bframes.mp4", encode},
+                                                             {"bframes.ts", encode},
+                                                             {"nonref-bframes.mp4", flat},
+                                                             {"pause-bframes.mp4", pause}};
     for (const auto& [name, args] : clips) {
         SCOPED_TRACE(name.toStdString());
         const QString clip = ffmpegFixture(name, args);
