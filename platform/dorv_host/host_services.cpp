@@ -28,9 +28,12 @@ HostServices::~HostServices() {
     _writers.takeAll(); // an unfinished output still gets its trailer
 }
 
+namespace {
+
+// fn with exceptions of any kind turned into HostError.
 template <typename Fn>
-auto HostServices::run(Fn fn) -> QFuture<decltype(fn())> {
-    return QtConcurrent::run(&_pool, [fn = std::move(fn)]() mutable {
+auto hostCall(Fn fn) {
+    return [fn = std::move(fn)]() mutable {
         try {
             return fn();
         } catch (const HostError&) {
@@ -40,7 +43,22 @@ auto HostServices::run(Fn fn) -> QFuture<decltype(fn())> {
         } catch (...) {
             throw HostError(QStringLiteral("host call failed"));
         }
-    });
+    };
+}
+
+} // namespace
+
+template <typename Fn>
+auto HostServices::run(Fn fn) -> QFuture<decltype(fn())> {
+    return QtConcurrent::run(&_pool, hostCall(std::move(fn)));
+}
+
+template <typename Table, typename Fn>
+auto HostServices::inOrder(Table& table, int64_t handle, Fn fn) -> QFuture<decltype(fn())> {
+    // An unknown handle fails the way every other call does.
+    auto object = table.find(handle);
+    if (!object) return run(std::move(fn));
+    return object->calls->post(_pool, hostCall(std::move(fn)));
 }
 
 template <typename T, typename Fn>
@@ -188,7 +206,8 @@ std::optional<QByteArray> HostServices::audioEncoderGetExtraData(int64_t encoder
 }
 
 QFuture<int64_t> HostServices::audioEncoderSendS16Samples(const S16SamplesRequest& request) {
-    return run([this, request] { return _audioEncoders.get(request.handle)->send(request.data, request.pts); });
+    return inOrder(_audioEncoders, request.handle,
+                   [this, request] { return _audioEncoders.get(request.handle)->send(request.data, request.pts); });
 }
 
 QFuture<void> HostServices::audioEncoderSetWriter(const SetWriterRequest& request) {
@@ -196,7 +215,7 @@ QFuture<void> HostServices::audioEncoderSetWriter(const SetWriterRequest& reques
 }
 
 QFuture<void> HostServices::audioEncoderFlush(int64_t encoder) {
-    return run([this, encoder] { _audioEncoders.get(encoder)->flush(); });
+    return inOrder(_audioEncoders, encoder, [this, encoder] { _audioEncoders.get(encoder)->flush(); });
 }
 
 QFuture<void> HostServices::destroyAudioEncoder(int64_t encoder) {
@@ -219,7 +238,8 @@ std::optional<QByteArray> HostServices::videoEncoderGetPps(int64_t encoder) { re
 QFuture<int64_t> HostServices::videoEncoderSendNV12Frame(const NV12FrameRequest& request) {
     // The planes belong to the caller and may go as soon as this call returns.
     auto copy = std::make_shared<NV12Copy>(copyNV12(request));
-    return run([this, copy] { return _videoEncoders.get(copy->request.handle)->send(copy->request); });
+    return inOrder(_videoEncoders, copy->request.handle,
+                   [this, copy] { return _videoEncoders.get(copy->request.handle)->send(copy->request); });
 }
 
 QFuture<void> HostServices::videoEncoderSetWriter(const SetWriterRequest& request) {
@@ -227,7 +247,7 @@ QFuture<void> HostServices::videoEncoderSetWriter(const SetWriterRequest& reques
 }
 
 QFuture<void> HostServices::videoEncoderFlush(int64_t encoder) {
-    return run([this, encoder] { _videoEncoders.get(encoder)->flush(); });
+    return inOrder(_videoEncoders, encoder, [this, encoder] { _videoEncoders.get(encoder)->flush(); });
 }
 
 QFuture<void> HostServices::destroyVideoEncoder(int64_t encoder) {

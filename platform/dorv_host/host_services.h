@@ -3,6 +3,7 @@
 //
 // File, decode and encode work runs on the host's own thread pool; one decoder's or encoder's
 // calls are serialised by that object's mutex, so a caller may fire several without waiting.
+// An encoder's sends and flush also run in the order they were made.
 // Qt Multimedia objects live on the host's audio thread. Notices are posted to the
 // user-interface thread.
 #include <QThreadPool>
@@ -100,6 +101,9 @@ private:
     // Runs fn on the host pool; exceptions of any kind arrive in the future as HostError.
     template <typename Fn>
     auto run(Fn fn) -> QFuture<decltype(fn())>;
+    // Runs fn on the host pool behind every earlier call in the object's lane (see SerialLane).
+    template <typename Table, typename Fn>
+    auto inOrder(Table& table, int64_t handle, Fn fn) -> QFuture<decltype(fn())>;
     // Runs fn on the audio thread.
     template <typename T, typename Fn>
     QFuture<T> onAudio(Fn fn);

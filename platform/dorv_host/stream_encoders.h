@@ -6,6 +6,7 @@
 // Linking it to a writer whose container wants another codec (".avi": MPEG-4 Part 2 and MP3;
 // ".mp3": MP3) reopens it with that codec and the same settings. Every encoder or writer error
 // is thrown as HostError. Thread-safe.
+#include "platform/dorv_host/serial_lane.h"
 #include <mutex>
 
 #include "platform/dorv_host/av_util.h"
@@ -25,6 +26,9 @@ public:
     // Destroy: what is still in the encoder goes to the writer (when there is one and it is still
     // open), then the encoder lets go of the writer. Never throws.
     void abandon() noexcept;
+
+    // The host runs the sends and the flush in the order they were made.
+    const std::shared_ptr<SerialLane> calls = std::make_shared<SerialLane>();
 
 private:
     void open(AVCodecID codec, bool globalHeader);
@@ -52,6 +56,9 @@ public:
     int64_t send(const NV12FrameRequest& frame);
     void flush();
     void abandon() noexcept;
+
+    // The host runs the sends and the flush in the order they were made.
+    const std::shared_ptr<SerialLane> calls = std::make_shared<SerialLane>();
 
 private:
     void open(AVCodecID codec, bool globalHeader);

@@ -29,6 +29,7 @@ struct ExportSpec {
     int keyFrameInterval = 1; // seconds, as the export settings send it
     int64_t bitrate = 0;
     int stopAfter = -1; // frames after which the export is dropped on an error path
+    bool burst = false; // every picture and block sent before any answer is awaited
 };
 
 struct Export {
@@ -59,24 +60,30 @@ QString runExport(const ExportSpec& spec) {
     QByteArray block(882 * 4, '\0');
     int64_t samples = 0;
     double phase = 0;
+    std::vector<QCoro::Task<int64_t>> answers;
     for (int i = 0; i < spec.frames; ++i) {
         if (i == spec.stopAfter) return path; // the wrappers go undestroyed, as on an error
         if (e.video) {
             // A moving ramp: flat pictures would make encoders choose key frames of their own.
             for (int r = 0; r < kHeight; ++r)
                 for (int c = 0; c < kWidth; ++c) y[r * kWidth + c] = char(16 + (c + r + 4 * i) % 200);
-            runTask(e.video->sendNV12Frame(reinterpret_cast<const uint8_t*>(y.constData()), kWidth,
-                                           reinterpret_cast<const uint8_t*>(uv.constData()), kWidth, kWidth, kHeight,
-                                           int64_t(i) * 1000000 / spec.fps));
+            auto sending = e.video->sendNV12Frame(reinterpret_cast<const uint8_t*>(y.constData()), kWidth,
+                                                  reinterpret_cast<const uint8_t*>(uv.constData()), kWidth, kWidth,
+                                                  kHeight, int64_t(i) * 1000000 / spec.fps);
+            if (spec.burst) answers.push_back(std::move(sending));
+            else runTask(std::move(sending));
         }
         // 20 ms blocks keep up with the frame clock.
         while (samples * spec.fps < int64_t(i + 1) * 44100) {
             auto* s = reinterpret_cast<int16_t*>(block.data());
             for (int k = 0; k < 882; ++k, phase += 2 * M_PI * 440 / 44100) s[2 * k] = s[2 * k + 1] = int16_t(8000 * std::sin(phase));
-            runTask(e.audio->sendS16Samples(block, samples));
+            auto sending = e.audio->sendS16Samples(block, samples);
+            if (spec.burst) answers.push_back(std::move(sending));
+            else runTask(std::move(sending));
             samples += 882;
         }
     }
+    for (auto& answer : answers) runTask(std::move(answer));
     runTask(e.audio->flush());
     if (e.video) runTask(e.video->flush());
     runTask(e.audio->destroy());
@@ -113,6 +120,17 @@ TEST(HostExport, WritesEachContainerWithItsCodecs) {
         }
         if (c.tag) EXPECT_EQ(r.videoTag, c.tag);
     }
+}
+
+// The export keeps several pictures and blocks with the encoders before it awaits their
+// answers: the host must still encode them in the order they were sent.
+TEST(HostExport, CallsSentTogetherAreEncodedInOrder) {
+    const StreamReport r = inspect(runExport({"burst.mp4", 90, 30, 1, 0, -1, true}));
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.videoFrames, 90);
+    EXPECT_EQ(r.decodedFrames, 90);
+    EXPECT_NEAR(r.duration, 3.0, 0.12);
+    EXPECT_GT(r.audioPackets, 120);
 }
 
 TEST(HostExport, KeyFrameIntervalIsInSeconds) {

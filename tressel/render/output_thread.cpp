@@ -7,6 +7,7 @@
 #include <QObject>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -86,32 +87,41 @@ struct Session {
     quelm::BlockingAudioMixer mixer;
     std::optional<quelm::SoundTouchController> tempo;
     std::vector<std::uint8_t> block;
-    // The last frame and the last block handed to the encoders, answered later: each encoder
-    // takes its input strictly in order, so the next one goes out only after this one's answer.
-    std::optional<QCoro::Task<std::int64_t>> pendingVideo;
-    std::optional<QCoro::Task<std::int64_t>> pendingAudio;
+    // Frames and blocks handed to the encoders whose answers are still to come, oldest first.
+    // The host runs each encoder's calls in the order they were made, so a few may be in
+    // flight: the next frame is composed while the encoder takes the last ones.
+    std::deque<QCoro::Task<std::int64_t>> pendingVideo;
+    std::deque<QCoro::Task<std::int64_t>> pendingAudio;
     std::string frameError;
 };
 
+// Answers outstanding at most per encoder before the next frame or block goes out.
+constexpr std::size_t kEncoderCallsInFlight = 4;
+
+// Awaits the oldest answers until at most `keep` are outstanding.
+QCoro::Task<> awaitPending(std::deque<QCoro::Task<std::int64_t>>& pending, std::size_t keep) {
+    while (pending.size() > keep) {
+        QCoro::Task<std::int64_t> task = std::move(pending.front());
+        pending.pop_front();
+        co_await std::move(task);
+    }
+}
+
 QCoro::Task<> awaitPendingVideo(Session& s) {
-    if (!s.pendingVideo) co_return;
-    QCoro::Task<std::int64_t> task = std::move(*s.pendingVideo);
-    s.pendingVideo.reset();
-    co_await std::move(task);
+    auto all = awaitPending(s.pendingVideo, 0);
+    co_await all;
 }
 
 QCoro::Task<> awaitPendingAudio(Session& s) {
-    if (!s.pendingAudio) co_return;
-    QCoro::Task<std::int64_t> task = std::move(*s.pendingAudio);
-    s.pendingAudio.reset();
-    co_await std::move(task);
+    auto all = awaitPending(s.pendingAudio, 0);
+    co_await all;
 }
 
 QCoro::Task<> sendAudio(Session& s, const std::uint8_t* data, std::int64_t frames, std::int64_t position) {
-    auto previous = awaitPendingAudio(s);
-    co_await previous;
+    auto earlier = awaitPending(s.pendingAudio, kEncoderCallsInFlight - 1);
+    co_await earlier;
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(frames * 4));
-    s.pendingAudio.emplace(s.audio->sendS16Samples(std::move(bytes), position));
+    s.pendingAudio.push_back(s.audio->sendS16Samples(std::move(bytes), position));
 }
 
 // Starts every transition's and slice's frame update for project time t; awaited later.
@@ -441,9 +451,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
         s.output.start([session](const std::uint8_t* y, std::int32_t yStride, const std::uint8_t* uv,
                                  std::int32_t uvStride, std::uint32_t width, std::uint32_t height, std::int64_t pts) {
             if (!session->video) return;
-            // The host copies the planes before the call returns; the answer is awaited before
-            // the next frame goes out.
-            session->pendingVideo.emplace(
+            // The host copies the planes before the call returns; the answer is awaited a few
+            // frames later (see kEncoderCallsInFlight).
+            session->pendingVideo.push_back(
                 session->video->sendNV12Frame(y, yStride, uv, uvStride, int(width), int(height), pts));
         });
         s.outputStarted = true;
@@ -485,8 +495,8 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
                     co_await finishing;
                 }
                 aheadFor.reset();
-                auto previous = awaitPendingVideo(s);
-                co_await previous;
+                auto earlier = awaitPending(s.pendingVideo, kEncoderCallsInFlight - 1);
+                co_await earlier;
                 // Nothing awaits from here to the frame output, so no other work of this
                 // thread's event loop can touch the scene in between.
                 for (const auto& transition : s.project->transitions) transition->updateGraphicsVisible(t);
