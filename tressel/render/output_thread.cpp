@@ -75,6 +75,13 @@ bool isVideoPath(const QString& path) {
 }
 
 // Everything one export opened, so that clean-up can close it whatever point the export reached.
+// One sounding slice's samples for one block, asked for and not yet in.
+struct BlockRead {
+    EditSlicePtr slice;
+    std::int32_t volume;
+    QCoro::Task<std::optional<QByteArray>> samples;
+};
+
 struct Session {
     bool engineBound = false;
     bool contextOpen = false;
@@ -92,6 +99,9 @@ struct Session {
     // flight: the next frame is composed while the encoder takes the last ones.
     std::deque<QCoro::Task<std::int64_t>> pendingVideo;
     std::deque<QCoro::Task<std::int64_t>> pendingAudio;
+    // The samples of the block at `readAheadFor`, asked for ahead of its mixing.
+    std::vector<BlockRead> readAhead;
+    std::optional<std::int64_t> readAheadFor;
     std::string frameError;
 };
 
@@ -148,27 +158,54 @@ QCoro::Task<> finishFrameUpdates(std::vector<QCoro::Task<>> updates) {
     if (failure) std::rethrow_exception(failure);
 }
 
-// One 20 ms block of project time `g` microseconds: every sounding slice's samples mixed and
-// handed to the encoder, through the tempo changer when there is one.
-QCoro::Task<> mixBlock(Session& s, std::int64_t g, std::int64_t& position) {
-    struct Source {
-        EditSlicePtr slice;
-        std::int32_t volume;
-        QCoro::Task<std::optional<QByteArray>> samples;
-    };
-    std::vector<Source> sources;
-    for (const auto& track : s.project->tracks()) {
+// Starts reading every sounding slice's samples for the 20 ms block at project time `g`
+// microseconds.
+std::vector<BlockRead> startBlockReads(const EditProject& project, std::int64_t g) {
+    std::vector<BlockRead> reads;
+    for (const auto& track : project.tracks()) {
         if (!carriesSound(track->type)) continue;
         for (const auto& slice : track->slices) {
             if (!givesSound(slice->type())) continue;
             std::optional<std::int32_t> volume = mixVolume(*slice);
             if (!volume) continue;
-            sources.push_back(Source{slice, *volume, slice->readAudioSamples(g / 1000, 20)});
+            reads.push_back(BlockRead{slice, *volume, slice->readAudioSamples(g / 1000, 20)});
         }
     }
+    return reads;
+}
+
+// Awaits reads nobody will mix, so that none is left running on a decoder.
+QCoro::Task<> dropBlockReads(std::vector<BlockRead> reads) {
+    for (auto& read : reads) {
+        try {
+            co_await std::move(read.samples);
+        } catch (...) {
+        }
+    }
+}
+
+// One 20 ms block of project time `g` microseconds: every sounding slice's samples mixed and
+// handed to the encoder, through the tempo changer when there is one. Once this block's samples
+// are in, the next block's are asked for, so that they are read while this one is mixed and the
+// next frame is composed; each decoder still has one read at a time.
+QCoro::Task<> mixBlock(Session& s, std::int64_t g, std::int64_t& position) {
+    if (s.readAheadFor != g) {
+        auto stale = dropBlockReads(std::move(s.readAhead));
+        co_await stale;
+        s.readAhead = startBlockReads(*s.project, g);
+    }
+    std::vector<BlockRead> sources = std::move(s.readAhead);
+    s.readAhead.clear();
+    s.readAheadFor.reset();
+    std::vector<std::optional<QByteArray>> arrived;
+    arrived.reserve(sources.size());
+    for (auto& source : sources) arrived.push_back(co_await std::move(source.samples));
+    s.readAhead = startBlockReads(*s.project, g + OutputThread::kBlockUs);
+    s.readAheadFor = g + OutputThread::kBlockUs;
     std::vector<std::uint8_t> packet(OutputThread::kBlockBytes);
-    for (auto& source : sources) {
-        std::optional<QByteArray> samples = co_await std::move(source.samples);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const BlockRead& source = sources[i];
+        const std::optional<QByteArray>& samples = arrived[i];
         if (!samples) continue;
         if (samples->size() > OutputThread::kBlockBytes)
             throw std::length_error("samples of " + std::to_string(samples->size()) + " bytes exceed a block");
@@ -525,6 +562,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
             auto rest = finishFrameUpdates(std::move(ahead));
             co_await rest;
         }
+        auto unread = dropBlockReads(std::move(s.readAhead));
+        s.readAhead.clear();
+        co_await unread;
         reachedEnd = !cancel;
 
         auto lastFrame = awaitPendingVideo(s);
@@ -551,6 +591,12 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     {
         auto step2 = guarded(closing, [&s]() -> QCoro::Task<> { auto t = awaitPendingAudio(s); co_await t; });
         co_await step2;
+    }
+    {
+        // Reads asked for ahead of a block that an error kept from being mixed.
+        auto unread = dropBlockReads(std::move(s.readAhead));
+        s.readAhead.clear();
+        co_await unread;
     }
     s.block.clear();
     s.mixer.destroy();
