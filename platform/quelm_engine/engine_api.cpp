@@ -108,8 +108,21 @@ void gsDeviceAddShader(const char* name, const char* vertexSource, const char* p
     device().addShader(name, vertexSource, pixelSource);
 }
 
-void gsDeviceEnter(void) { device().enter(); }
-void gsDeviceLeave(void) { device().leave(); }
+void gsDeviceEnter(void) {
+    device().enter();
+    render::setHoldsDeviceLock(true);
+}
+
+void gsDeviceLeave(void) {
+    render::setHoldsDeviceLock(false);
+    device().leave();
+    // The views this thread drew under the lock are read back now, outside it. A thread that
+    // drew nothing (the user-interface thread setting visibility) takes no render lock here.
+    if (render::hasPendingViews()) {
+        std::lock_guard lock(device().render);
+        render::finishViews();
+    }
+}
 
 void gsDeviceInitThreadContext(void) {
     registerBuiltins();
@@ -118,6 +131,8 @@ void gsDeviceInitThreadContext(void) {
 
 void gsDeviceUninitThreadContext(void) {
     std::lock_guard lock(device().render);
+    render::finishViews();
+    render::setHoldsDeviceLock(false);
     gl::releaseThreadContext();
 }
 

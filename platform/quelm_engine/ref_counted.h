@@ -20,6 +20,8 @@ public:
     void release() {
         if (_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
+    // True when the caller's reference is the only one left (everybody else let go).
+    bool isLastReference() const { return _refs.load(std::memory_order_acquire) == 1; }
     bool tryRetain() {
         int n = _refs.load(std::memory_order_relaxed);
         while (n > 0) {

@@ -35,6 +35,14 @@ struct ThreadState {
     uint32_t viewportW = 0, viewportH = 0;
     Shader* bound = nullptr;
     int passDepth = 0;
+    // Views drawn under the device lock whose pictures are read back once it is released.
+    struct PendingView {
+        Ref<View> view;
+        uint32_t width, height;
+        GLsync drawn;
+    };
+    std::vector<PendingView> pendingViews;
+    bool holdsDeviceLock = false;
 };
 thread_local ThreadState t;
 
@@ -310,6 +318,9 @@ thread_local QuelmViewDrawFunction tDrawFunction = nullptr;
 void setDrawFunction(void* fn) { tDrawFunction = reinterpret_cast<QuelmViewDrawFunction>(fn); }
 
 void drawDisplay() {
+    // Pictures still waiting from an earlier pass of this thread go out first: their targets are
+    // drawn again below.
+    finishViews();
     {
         std::lock_guard lock(device().registry);
         for (View* v : device().views)
@@ -333,17 +344,54 @@ void drawDisplay() {
         unbindShader();
         t.view = nullptr;
         t.viewState = {};
-        // The callback may have drawn into other targets; read this view's own.
-        if (!v->target.bind(s.width, s.height, GL_RGBA8)) continue;
-        v->readback.resize(static_cast<size_t>(s.width) * s.height * 4);
-        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RGBA, GL_UNSIGNED_BYTE,
-                     v->readback.data());
-        if (v->setTextureFn) {
-            QuelmTextureFrame frame{s.width, s.height, s.width * 4, v->readback.data()};
-            reinterpret_cast<QuelmSetTextureFunction>(v->setTextureFn)(v->output, &frame);
-        }
+        // Reading the picture back waits for the rasterizer to finish it. Under the device lock
+        // that wait would hold up every other user of the lock, so the picture is only fenced
+        // here (after whatever the callback drew into other targets) and read once the lock is
+        // released.
+        GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        t.pendingViews.push_back({std::move(v), s.width, s.height, drawn});
     }
     t.views.clear();
+    glFlush(); // the rasterizer starts on the pictures now
+    if (!t.holdsDeviceLock) finishViews();
+}
+
+void setHoldsDeviceLock(bool held) { t.holdsDeviceLock = held; }
+
+bool hasPendingViews() { return !t.pendingViews.empty(); }
+
+void finishViews() {
+    if (t.pendingViews.empty()) return;
+    std::vector<ThreadState::PendingView> pending;
+    pending.swap(t.pendingViews);
+    for (auto& p : pending) {
+        if (p.drawn) {
+            // Flushed already; a failed wait leaves it to glReadPixels, which waits on its own.
+            while (glClientWaitSync(p.drawn, 0, 100'000'000) == GL_TIMEOUT_EXPIRED) {
+            }
+            glDeleteSync(p.drawn);
+        }
+        // A view detached or dropped since it was drawn gets no picture: its output may be gone.
+        bool attached = false;
+        {
+            std::lock_guard lock(device().registry);
+            attached = std::find(device().views.begin(), device().views.end(), p.view.get()) != device().views.end();
+        }
+        if (!attached || p.view->isLastReference()) continue;
+        View& v = *p.view;
+        // Only drawDisplay on this thread binds the target, so it is still the picture drawn above.
+        if (!v.target.bind(p.width, p.height, GL_RGBA8)) continue;
+        v.readback.resize(static_cast<size_t>(p.width) * p.height * 4);
+        glReadPixels(0, 0, static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     v.readback.data());
+        if (v.setTextureFn) {
+            QuelmTextureFrame frame{p.width, p.height, p.width * 4, v.readback.data()};
+            reinterpret_cast<QuelmSetTextureFunction>(v.setTextureFn)(v.output, &frame);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The references go here, on this thread, like those of a pass.
+    pending.clear();
 }
 
 void drawViewScene(View* view, uint32_t width, uint32_t height) {

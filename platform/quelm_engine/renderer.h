@@ -20,7 +20,16 @@ void endPass();
 
 void handleFilters();
 void outputFrames(uint64_t pts);
+// Draws every attached view. Each view's picture is read back and handed to its texture callback
+// by finishViews: at once when this thread does not hold the device lock, else when it leaves it.
 void drawDisplay();
+// Per thread: whether this thread holds the device lock (set by gsDeviceEnter/gsDeviceLeave).
+void setHoldsDeviceLock(bool held);
+// Per thread: views drawn by drawDisplay whose pictures have not been delivered yet.
+bool hasPendingViews();
+// Waits for those pictures, reads them back and calls the views' texture callbacks; a view that
+// has been detached meanwhile is skipped. Needs the thread's context and Device::render.
+void finishViews();
 // Per thread: the view draw callback of gsDeviceDrawDisplay on this thread (nullptr: engine's own).
 void setDrawFunction(void* fn);
 

@@ -2,7 +2,16 @@
 // collapse into one more pass for the newest, and a failing load never stalls the preview.
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "quelm/gs_device.h"
+#include "quelm/media_core.h"
 
 #include "model_support.h"
 #include "tressel/controller/project_preview_controller.h"
@@ -58,6 +67,49 @@ TEST_F(PreviewPass, FailingFrameUpdateEndsThePass) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(broken->frames, (std::vector<std::int64_t>{500, 1500, 600}));
     EXPECT_TRUE(broken->gsItem()->isVisible());
+}
+
+// The preview render thread holds the device lock for a whole pass. Setting the play position
+// meanwhile must leave this thread's event loop running (its timers drive playback) and set the
+// visibility once the lock is free.
+TEST_F(PreviewPass, VisibilityWaitsForTheDeviceLockWithoutHoldingUpTheEventLoop) {
+    auto slice = probe(EditSliceType::image, 0, 1000);
+    track(EditTrackType::image)->addEditSlice(slice);
+    ASSERT_FALSE(slice->gsItem()->isVisible());
+
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool loopRan = false;
+    bool ranWhileHeld = false;
+    std::promise<void> taken;
+    std::thread holder([&] {
+        quelm::MediaCore::ensureInitialized(MODEL_ENGINE, MODEL_PLUGIN);
+        quelm::GsDeviceLock lock;
+        taken.set_value();
+        std::unique_lock wait(mutex);
+        // Released in any case, so a blocked test thread fails instead of hanging.
+        ranWhileHeld = woken.wait_for(wait, std::chrono::seconds(5), [&] { return loopRan; });
+    });
+    taken.get_future().wait();
+
+    project->setPreviewPts(100);
+    bool visibleWhileHeld = true;
+    QTimer::singleShot(0, [&] {
+        visibleWhileHeld = slice->gsItem()->isVisible();
+        std::lock_guard lock(mutex);
+        loopRan = true;
+        woken.notify_all();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard lock(mutex);
+        return loopRan;
+    }, 10000));
+    holder.join();
+    EXPECT_TRUE(ranWhileHeld) << "the event loop stood still while the lock was held";
+    EXPECT_FALSE(visibleWhileHeld);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(slice->gsItem()->isVisible());
+    EXPECT_EQ(slice->frames, (std::vector<std::int64_t>{100}));
 }
 
 TEST_F(PreviewPass, StopNotifiesTheProjectWhenIdle) {

@@ -161,6 +161,9 @@ void ProjectPreviewController::startTimer() {
     _cancelTimer();
     _timer = std::make_unique<QTimer>();
     _timer->setInterval(kPollMs);
+    // Every poll may move the play position by a frame: a coarse timer's slack (up to 5 % of the
+    // interval) would let the position fall further behind the sound before it moves.
+    _timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(_timer.get(), &QTimer::timeout, [this] { _poll(); });
     _timer->start();
 }

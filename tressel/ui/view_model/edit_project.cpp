@@ -6,6 +6,7 @@
 
 #include "quelm/gs_device.h"
 #include "tressel/controller/project_preview_controller.h"
+#include "tressel/render/device_lock_wait.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/project_time.h"
@@ -234,6 +235,10 @@ QCoro::Task<> EditProject::_runPreviewPasses(std::int64_t value) {
             }
         }
 
+        // A render pass may hold the lock for a while; the wait for it leaves this thread's
+        // event loop running, and positions set meanwhile are picked up below.
+        auto free = deviceLockFree();
+        co_await free;
         try {
             quelm::GsDeviceLock lock;
             try {
