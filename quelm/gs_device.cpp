@@ -14,6 +14,7 @@ void GsDevice::addShader(const QString& name, const QString& vertexSource, const
 
 void GsDevice::enterContext() { GsDeviceFFI::gsDeviceEnter(); }
 void GsDevice::leaveContext() { GsDeviceFFI::gsDeviceLeave(); }
+bool GsDevice::tryEnterContext() { return GsDeviceFFI::gsDeviceTryEnter(); }
 void GsDevice::initThreadContext() { GsDeviceFFI::gsDeviceInitThreadContext(); }
 void GsDevice::uninitThreadContext() { GsDeviceFFI::gsDeviceUninitThreadContext(); }
 void GsDevice::handleFiler() { GsDeviceFFI::gsDeviceHandleFilter(); }

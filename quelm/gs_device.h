@@ -16,6 +16,8 @@ public:
     static void addShader(const QString& name, const QString& vertexSource, const QString& pixelSource);
     static void enterContext();
     static void leaveContext();
+    // Takes the device lock only when it is free at once; false (nothing taken) otherwise.
+    static bool tryEnterContext();
     static void initThreadContext();
     static void uninitThreadContext();
     // Runs every attached filter.

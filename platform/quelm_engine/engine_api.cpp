@@ -113,6 +113,12 @@ void gsDeviceEnter(void) {
     render::setHoldsDeviceLock(true);
 }
 
+bool gsDeviceTryEnter(void) {
+    if (!device().tryEnter()) return false;
+    render::setHoldsDeviceLock(true);
+    return true;
+}
+
 void gsDeviceLeave(void) {
     render::setHoldsDeviceLock(false);
     device().leave();

@@ -278,6 +278,13 @@ void Device::enter() {
     _locked = true;
 }
 
+bool Device::tryEnter() {
+    std::lock_guard lock(_lockMutex);
+    if (_locked) return false;
+    _locked = true;
+    return true;
+}
+
 void Device::leave() {
     {
         std::lock_guard lock(_lockMutex);

@@ -315,6 +315,7 @@ class Device {
 public:
     // The program's device lock.
     void enter();
+    bool tryEnter(); // takes the lock only when it is free; never waits
     void leave();
 
     // Serialises every render pass and all GL work between threads.

@@ -47,6 +47,8 @@ QUELM_EXPORT bool createGsDevice(void);
 QUELM_EXPORT void gsDeviceAddShader(const char* name, const char* vertexSource, const char* pixelSource);
 QUELM_EXPORT void gsDeviceEnter(void);
 QUELM_EXPORT void gsDeviceLeave(void);
+// Takes the device lock only when it is free at once; false (nothing taken) when another holds it.
+QUELM_EXPORT bool gsDeviceTryEnter(void);
 QUELM_EXPORT void gsDeviceInitThreadContext(void);
 QUELM_EXPORT void gsDeviceUninitThreadContext(void);
 QUELM_EXPORT void gsDeviceDrawDisplay(void);

@@ -16,6 +16,7 @@ struct GsDeviceFFI {
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceAddShader, void, const char*, const char*, const char*)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceEnter, void)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceLeave, void)
+    QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceTryEnter, bool)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceInitThreadContext, void)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceUninitThreadContext, void)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceDrawDisplay, void)

@@ -122,3 +122,21 @@ TEST_F(ViewDelivery, TwoPassesUnderOneLockDeliverEveryPicture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceLock, TryEnterTakesOnlyAFreeLock) {
+    setUpDevice();
+    ASSERT_TRUE(gsDeviceTryEnter());
+    auto other = std::async(std::launch::async, [] { return gsDeviceTryEnter(); });
+    EXPECT_FALSE(other.get()); // held: refused at once, nothing taken
+    gsDeviceLeave();
+    auto again = std::async(std::launch::async, [] {
+        const bool taken = gsDeviceTryEnter();
+        if (taken) gsDeviceLeave();
+        return taken;
+    });
+    EXPECT_TRUE(again.get());
+}
+
+} // namespace

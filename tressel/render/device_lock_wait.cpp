@@ -44,4 +44,15 @@ QCoro::Task<> deviceLockFree() {
     co_await free;
 }
 
+QCoro::Task<> enterDeviceLock() {
+    try {
+        if (quelm::GsDevice::tryEnterContext()) co_return;
+    } catch (...) {
+        // An engine without the call: the plain lock below, after the wait.
+    }
+    auto free = deviceLockFree();
+    co_await free;
+    quelm::GsDevice::enterContext();
+}
+
 } // namespace tressel

@@ -110,6 +110,7 @@ EXPORT bool createGsDevice() { LOCK; log("createGsDevice()"); return true; }
 EXPORT void gsDeviceAddShader(const char* n, const char* v, const char* p) { LOCK; log("gsDeviceAddShader(%s,%s,%s)", n, v, p); }
 EXPORT void gsDeviceEnter() { LOCK; log("gsDeviceEnter()"); }
 EXPORT void gsDeviceLeave() { LOCK; log("gsDeviceLeave()"); }
+EXPORT bool gsDeviceTryEnter() { LOCK; log("gsDeviceTryEnter()"); return true; }
 EXPORT void gsDeviceInitThreadContext() { LOCK; log("gsDeviceInitThreadContext()"); }
 EXPORT void gsDeviceUninitThreadContext() { LOCK; log("gsDeviceUninitThreadContext()"); }
 EXPORT void gsDeviceHandleFilter() { LOCK; log("gsDeviceHandleFilter()"); }

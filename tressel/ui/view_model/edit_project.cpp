@@ -235,12 +235,20 @@ QCoro::Task<> EditProject::_runPreviewPasses(std::int64_t value) {
             }
         }
 
-        // A render pass may hold the lock for a while; the wait for it leaves this thread's
-        // event loop running, and positions set meanwhile are picked up below.
-        auto free = deviceLockFree();
-        co_await free;
         try {
-            quelm::GsDeviceLock lock;
+            // A render pass may hold the lock for a while: the wait for it then leaves this
+            // thread's event loop running, and positions set meanwhile are picked up below.
+            auto entering = enterDeviceLock();
+            co_await entering;
+            struct Leave {
+                ~Leave() {
+                    try {
+                        quelm::GsDevice::leaveContext();
+                    } catch (const std::exception& e) {
+                        qWarning() << "preview visibility pass failed:" << e.what();
+                    }
+                }
+            } leave;
             try {
                 for (const auto& transition : pending) transition->updateGraphicsVisible(value);
                 for (const auto& slice : slices) slice->updateGraphicsVisible(value);
