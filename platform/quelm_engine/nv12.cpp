@@ -52,10 +52,9 @@ QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t 
 
 } // namespace
 
-void rgbaToNv12(const uint8_t* rgba, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv,
-                uint32_t chromaRowBegin, uint32_t chromaRowEnd) {
-    const uint32_t cw = (w + 1) / 2, pairs = w / 2;
-    for (uint32_t cy = chromaRowBegin; cy < chromaRowEnd; ++cy) {
+void rgbaToNv12(const uint8_t* rgba, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv) {
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2, pairs = w / 2;
+    for (uint32_t cy = 0; cy < ch; ++cy) {
         const uint32_t r0 = cy * 2, r1 = r0 + 1 < h ? r0 + 1 : r0;
         const uint8_t* a = rgba + r0 * stride;
         const uint8_t* b = rgba + r1 * stride;

@@ -290,7 +290,7 @@ void outputFrames(uint64_t pts) {
                          o->rgba.data());
             o->y.resize(static_cast<size_t>(w) * h);
             o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
-            rgbaToNv12(o->rgba.data(), static_cast<size_t>(w) * 4, w, h, o->y.data(), o->uv.data(), 0, ch);
+            rgbaToNv12(o->rgba.data(), static_cast<size_t>(w) * 4, w, h, o->y.data(), o->uv.data());
             fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
                static_cast<int64_t>(pts));
             continue;
