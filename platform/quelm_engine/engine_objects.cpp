@@ -9,12 +9,7 @@
 namespace quelm {
 namespace {
 
-struct GlFormat {
-    GLenum internal, format;
-};
-GlFormat glFormat(int format) {
-    return format == QUELM_FORMAT_R8 ? GlFormat{GL_R8, GL_RED} : GlFormat{GL_RGBA8, GL_RGBA};
-}
+GLenum internalFormat(int format) { return format == QUELM_FORMAT_R8 ? GL_R8 : GL_RGBA8; }
 GLenum externalFormat(GLenum internal) {
     switch (internal) {
     case GL_R8: return GL_RED;
@@ -24,6 +19,33 @@ GLenum externalFormat(GLenum internal) {
 }
 
 constexpr size_t kPoolLimit = 48;
+
+// New storage for the bound texture, with the sampling every engine texture uses (linear,
+// clamped to the edge); `pixels` may be null.
+void allocateBound(uint32_t w, uint32_t h, GLenum internal, const void* pixels) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                 externalFormat(internal), GL_UNSIGNED_BYTE, pixels);
+}
+
+// A texture of w x h holding `pixels`: a pooled one of that size and format when there is one,
+// otherwise a new one.
+GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels) {
+    GLuint name = device().reuseTexture(w, h, internal);
+    if (name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                        externalFormat(internal), GL_UNSIGNED_BYTE, pixels);
+        return name;
+    }
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    allocateBound(w, h, internal, pixels);
+    return name;
+}
 
 } // namespace
 
@@ -38,23 +60,8 @@ Texture::~Texture() {
 GLuint Texture::glName() {
     std::lock_guard lock(_mutex);
     if (_name || _pixels.empty()) return _name;
-    const GlFormat f = glFormat(format);
-    _name = device().reuseTexture(width, height, f.internal);
-    if (_name) {
-        glBindTexture(GL_TEXTURE_2D, _name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), f.format,
-                        GL_UNSIGNED_BYTE, _pixels.data());
-    } else {
-        glGenTextures(1, &_name);
-        glBindTexture(GL_TEXTURE_2D, _name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), 0, f.format, GL_UNSIGNED_BYTE, _pixels.data());
-    }
-    _storageFormat = f.internal;
+    _storageFormat = internalFormat(format);
+    _name = textureWith(width, height, _storageFormat, _pixels.data());
     // The share group keeps the texture from now on; the CPU copy is no longer needed.
     device().giveBuffer(std::move(_pixels));
     _pixels = {};
@@ -91,21 +98,7 @@ GLuint Texture::pairName(Texture& second) {
             out[2 * i] = a[i];
             out[2 * i + 1] = b[i];
         }
-        name = device().reuseTexture(width, height, GL_RG8);
-        if (name) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RG,
-                            GL_UNSIGNED_BYTE, out);
-        } else {
-            glGenTextures(1, &name);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RG,
-                         GL_UNSIGNED_BYTE, out);
-        }
+        name = textureWith(width, height, GL_RG8, out);
         device().giveBuffer(std::move(both));
     }
     if (!scratchA.empty()) device().giveBuffer(std::move(scratchA));
@@ -122,12 +115,7 @@ GLuint Texture::ensureStorage(GLenum internalFormat) {
     if (_name && _storageFormat == internalFormat) return _name;
     if (!_name) glGenTextures(1, &_name);
     glBindTexture(GL_TEXTURE_2D, _name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, externalFormat(internalFormat), GL_UNSIGNED_BYTE, nullptr);
+    allocateBound(width, height, internalFormat, nullptr);
     _storageFormat = internalFormat;
     return _name;
 }
