@@ -174,8 +174,12 @@ std::vector<BlockRead> startBlockReads(const EditProject& project, std::int64_t 
     return reads;
 }
 
-// Awaits reads nobody will mix, so that none is left running on a decoder.
-QCoro::Task<> dropBlockReads(std::vector<BlockRead> reads) {
+// Awaits the reads asked for ahead of a block that will not be mixed, so that none is left
+// running on a decoder.
+QCoro::Task<> dropReadAhead(Session& s) {
+    std::vector<BlockRead> reads = std::move(s.readAhead);
+    s.readAhead.clear();
+    s.readAheadFor.reset();
     for (auto& read : reads) {
         try {
             co_await std::move(read.samples);
@@ -190,7 +194,7 @@ QCoro::Task<> dropBlockReads(std::vector<BlockRead> reads) {
 // next frame is composed; each decoder still has one read at a time.
 QCoro::Task<> mixBlock(Session& s, std::int64_t g, std::int64_t& position) {
     if (s.readAheadFor != g) {
-        auto stale = dropBlockReads(std::move(s.readAhead));
+        auto stale = dropReadAhead(s);
         co_await stale;
         s.readAhead = startBlockReads(*s.project, g);
     }
@@ -562,8 +566,7 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
             auto rest = finishFrameUpdates(std::move(ahead));
             co_await rest;
         }
-        auto unread = dropBlockReads(std::move(s.readAhead));
-        s.readAhead.clear();
+        auto unread = dropReadAhead(s);
         co_await unread;
         reachedEnd = !cancel;
 
@@ -594,8 +597,7 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     }
     {
         // Reads asked for ahead of a block that an error kept from being mixed.
-        auto unread = dropBlockReads(std::move(s.readAhead));
-        s.readAhead.clear();
+        auto unread = dropReadAhead(s);
         co_await unread;
     }
     s.block.clear();
