@@ -66,6 +66,14 @@ bool makeClip(const QString& path, int index) {
                    "-shortest", path});
 }
 
+// Processor seconds used so far by this process (who = RUSAGE_SELF) or its waited-for children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peakMemoryMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -152,12 +160,17 @@ double floorFps(const QDir& dir, const QStringList& clips, int fps) {
     file.close();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     if (!ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-r", QString::number(fps), "-c:v", "libx264", "-preset",
                  "veryfast", "-crf", "23", "-g", QString::number(fps), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
                  "128k", dir.filePath(QStringLiteral("floor.mp4"))}))
         return 0;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return double(clips.size() * kClipSeconds * fps) / seconds;
+    const double frames = double(clips.size() * kClipSeconds * fps);
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    std::printf("ffmpeg transcode floor cpu ms per frame: %.1f (%.1f cores busy)\n", 1000.0 * cpu / frames,
+                cpu / seconds);
+    return frames / seconds;
 }
 
 QCoro::Task<int> run(QStringList args) {
@@ -192,10 +205,12 @@ QCoro::Task<int> run(QStringList args) {
     RenderManager& manager = RenderManager::instance();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     auto starting = manager.startOutput(out, width, height, fps, std::int64_t(kbps) * 1000, 1, speed, reference.text);
     co_await starting;
     while (manager.isOutputRunning()) co_await delay(std::chrono::milliseconds(10));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     auto stopping = manager.stopOutput();
     co_await stopping;
     const OutputProgress last = manager.latestProgress();
@@ -208,6 +223,8 @@ QCoro::Task<int> run(QStringList args) {
     std::printf("exported frames: %.0f\n", frames);
     std::printf("export wall time s: %.2f\n", seconds);
     std::printf("export fps: %.1f\n", exportFps);
+    std::printf("export cpu ms per frame: %.1f (%.1f cores busy)\n", frames > 0 ? 1000.0 * cpu / frames : 0.0,
+                cpu / seconds);
     std::printf("peak memory MB: %.0f\n", peakMemoryMb());
     if (!reference.clips.isEmpty()) {
         const double floor = floorFps(QDir(dir.path()), reference.clips, fps);

@@ -12,10 +12,16 @@ uniform sampler2D tex0;
 uniform sampler2D tex1;
 uniform sampler2D tex2;
 
-// Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl).
+// Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl). An
+// item showing its whole picture upright samples at vUV, which is the same point: clamped to the
+// edge, the texture gives there what the clamp half a pixel inside would.
 vec2 sourceCoord() {
+#ifdef QUELM_WHOLE_PICTURE
+    return vUV;
+#else
     vec3 p = vec3(clamp(vDisp, vClamp.xy, vClamp.zw), 1.0);
     return vec2(dot(vToTexX, p), dot(vToTexY, p));
+#endif
 }
 
 // Contrast and brightness, highlight on the bright parts, then temperature, hue and saturation,

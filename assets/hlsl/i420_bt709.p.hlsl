@@ -12,10 +12,16 @@ out vec4 fragColor;
 uniform sampler2D tex0;
 uniform sampler2D texChroma;
 
-// Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl).
+// Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl). An
+// item showing its whole picture upright samples at vUV, which is the same point: clamped to the
+// edge, the texture gives there what the clamp half a pixel inside would.
 vec2 sourceCoord() {
+#ifdef QUELM_WHOLE_PICTURE
+    return vUV;
+#else
     vec3 p = vec3(clamp(vDisp, vClamp.xy, vClamp.zw), 1.0);
     return vec2(dot(vToTexX, p), dot(vToTexY, p));
+#endif
 }
 
 // Contrast and brightness, highlight on the bright parts, then temperature, hue and saturation,
@@ -33,10 +39,15 @@ vec4 finish(vec4 c) {
 }
 
 void main() {
+#ifdef QUELM_CONVERTED_PLANES
+    // The engine converted the planes on the processor into tex0, with this conversion.
+    fragColor = finish(vec4(texture(tex0, sourceCoord()).rgb, 1.0));
+#else
     vec2 uv = sourceCoord();
     vec3 yuv = vec3(texture(tex0, uv).r, texture(texChroma, uv).rg) * 255.0 - vec3(16.0, 128.0, 128.0);
     vec3 rgb = mat3(1.0 / 219.0, 1.0 / 219.0, 1.0 / 219.0,
                     0.0, -0.18732 / 224.0, 1.8556 / 224.0,
                     1.5748 / 224.0, -0.46812 / 224.0, 0.0) * yuv;
     fragColor = finish(vec4(clamp(rgb, 0.0, 1.0), 1.0));
+#endif
 }

@@ -3,6 +3,8 @@
 // space), `uniform vec4 constants[4]` (the item's constant buffer) and samplers tex0..tex3.
 #pragma once
 
+#include <string>
+
 namespace quelm {
 
 inline constexpr const char* kQuadVertexShader = R"(#version 330 core
@@ -60,6 +62,7 @@ void main() {
 }
 )";
 
+inline const std::string kRgbaShaderName = "rgba";
 inline constexpr const char* kLumaShaderName = "quelm.luma";
 inline constexpr const char* kChromaShaderName = "quelm.chroma";
 

@@ -17,7 +17,7 @@ namespace {
 void registerBuiltins() {
     static std::once_flag once;
     std::call_once(once, [] {
-        device().addShader("rgba", kQuadVertexShader, kRgbaPixelShader);
+        device().addShader(kRgbaShaderName, kQuadVertexShader, kRgbaPixelShader);
         device().addShader(kLumaShaderName, kQuadVertexShader, kLumaPixelShader);
         device().addShader(kChromaShaderName, kQuadVertexShader, kChromaPixelShader);
     });
@@ -270,8 +270,17 @@ void gsItemSetTexture(void* item, void** textures) {
     if (textures) {
         for (size_t k = 0; k < 4; ++k) next[k] = Ref<Texture>::share(as<Texture>(textures[k]));
     }
+    std::string shader;
     // The old textures are released after the item's lock, by `next` going out of scope.
-    i->change([&](ItemState& s) { std::swap(s.textures, next); });
+    i->change([&](ItemState& s) {
+        std::swap(s.textures, next);
+        shader = s.shader;
+    });
+    // A planar picture for a program that takes it converted: convert it now, off the pass.
+    Texture* y = textures ? as<Texture>(textures[0]) : nullptr;
+    Texture* u = textures ? as<Texture>(textures[1]) : nullptr;
+    Texture* v = textures ? as<Texture>(textures[2]) : nullptr;
+    if (y && u && v && device().convertsPlanes(shader)) y->startConversion(*u, *v);
 }
 
 void gsItemSetShader(void* item, const char* name) {

@@ -1,5 +1,7 @@
 #include "engine_objects.h"
 
+#include "planar.h"
+#include "worker_pool.h"
 #include "quelm_engine.h"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 namespace quelm {
 namespace {
 
-GLenum internalFormat(int format) { return format == QUELM_FORMAT_R8 ? GL_R8 : GL_RGBA8; }
+GLenum internalFormat(int format) { return format == QUELM_FORMAT_R8 ? GL_R8 : kPictureStorage; }
 GLenum externalFormat(GLenum internal) {
     switch (internal) {
     case GL_R8: return GL_RED;
@@ -21,29 +23,38 @@ GLenum externalFormat(GLenum internal) {
 constexpr size_t kPoolLimit = 48;
 
 // New storage for the bound texture, with the sampling every engine texture uses (linear,
-// clamped to the edge); `pixels` may be null.
-void allocateBound(uint32_t w, uint32_t h, GLenum internal, const void* pixels) {
+// clamped to the edge); `pixels` (in `order`, by default the storage's own) may be null.
+void allocateBound(uint32_t w, uint32_t h, GLenum internal, const void* pixels, GLenum order = 0) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (internal == kPictureStorage) {
+        // An unsized format given blue-first pixels is stored blue-first; our pixels are red-first.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        if (pixels)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                            order ? order : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return;
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                  externalFormat(internal), GL_UNSIGNED_BYTE, pixels);
 }
 
-// A texture of w x h holding `pixels`: a pooled one of that size and format when there is one,
-// otherwise a new one.
-GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels) {
+// A texture of w x h holding `pixels` (in `order`, by default red first): a pooled one of that
+// size and format when there is one, otherwise a new one.
+GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels, GLenum order = 0) {
     GLuint name = device().reuseTexture(w, h, internal);
     if (name) {
         glBindTexture(GL_TEXTURE_2D, name);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                        externalFormat(internal), GL_UNSIGNED_BYTE, pixels);
+                        order ? order : externalFormat(internal), GL_UNSIGNED_BYTE, pixels);
         return name;
     }
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    allocateBound(w, h, internal, pixels);
+    allocateBound(w, h, internal, pixels, order);
     return name;
 }
 
@@ -54,6 +65,8 @@ GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels) 
 Texture::~Texture() {
     if (_name) device().discardTexture(_name, width, height, _storageFormat);
     if (_pairName) device().discardTexture(_pairName, width, height, GL_RG8);
+    if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
+    if (_convertedPixels.capacity()) device().giveBuffer(std::move(_convertedPixels));
     if (_pixels.capacity()) device().giveBuffer(std::move(_pixels));
 }
 
@@ -108,6 +121,72 @@ GLuint Texture::pairName(Texture& second) {
     _pairName = name;
     _pairedWith = Ref<Texture>::share(&second);
     return _pairName;
+}
+
+bool Texture::fitsConversion(const Texture& u, const Texture& v) const {
+    return &u != this && &v != this && &u != &v && format == QUELM_FORMAT_R8 && u.format == QUELM_FORMAT_R8 &&
+           v.format == QUELM_FORMAT_R8 && width % 2 == 0 && height % 2 == 0 && u.width * 2 == width &&
+           u.height * 2 == height && v.width == u.width && v.height == u.height;
+}
+
+void Texture::startConversion(Texture& u, Texture& v) {
+    if (!fitsConversion(u, v)) return;
+    {
+        std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+        if (_convertedU.get() == &u && _convertedV.get() == &v) return; // queued or done already
+        // Planes already uploaded are read back by the pass, which only it can do.
+        if (_pixels.empty() || u._pixels.empty() || v._pixels.empty()) return;
+        if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
+        _convertedName = 0;
+        if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
+        _convertedPixels = {};
+        _convertedU = Ref<Texture>::share(&u);
+        _convertedV = Ref<Texture>::share(&v);
+        _conversionDone = false;
+    }
+    WorkerPool::shared().post([y = Ref<Texture>::share(this), u = Ref<Texture>::share(&u),
+                               v = Ref<Texture>::share(&v)] { y->convertAhead(*u, *v); });
+}
+
+void Texture::convertAhead(Texture& u, Texture& v) {
+    // The pass that needs it waits on these locks while this runs.
+    std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+    if (_convertedU.get() != &u || _convertedV.get() != &v || _conversionDone) return; // superseded or done
+    const size_t size = static_cast<size_t>(width) * height;
+    if (_pixels.size() != size || u._pixels.size() != size / 4 || v._pixels.size() != size / 4) return;
+    _convertedPixels = device().takeBuffer(size * 4);
+    planarToBgra(_pixels.data(), u._pixels.data(), v._pixels.data(), width, height, _convertedPixels.data());
+    _conversionDone = true;
+}
+
+GLuint Texture::convertedName(Texture& u, Texture& v) {
+    if (!fitsConversion(u, v)) return 0;
+    std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+    const bool these = _convertedU.get() == &u && _convertedV.get() == &v;
+    if (these && _convertedName) return _convertedName;
+    if (!these || !_conversionDone) {
+        // Not converted ahead, or its job has not started yet (it finds this done and returns).
+        std::vector<uint8_t> scratchY, scratchU, scratchV;
+        const uint8_t* y = planeBytes(scratchY);
+        const uint8_t* pu = y ? u.planeBytes(scratchU) : nullptr;
+        const uint8_t* pv = pu ? v.planeBytes(scratchV) : nullptr;
+        if (pv) {
+            if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
+            _convertedPixels = device().takeBuffer(static_cast<size_t>(width) * height * 4);
+            planarToBgra(y, pu, pv, width, height, _convertedPixels.data());
+        }
+        for (auto* scratch : {&scratchY, &scratchU, &scratchV})
+            if (!scratch->empty()) device().giveBuffer(std::move(*scratch));
+        if (!pv) return 0;
+        _convertedU = Ref<Texture>::share(&u);
+        _convertedV = Ref<Texture>::share(&v);
+        _conversionDone = true;
+    }
+    if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
+    _convertedName = textureWith(width, height, kPictureStorage, _convertedPixels.data(), GL_BGRA);
+    device().giveBuffer(std::move(_convertedPixels));
+    _convertedPixels = {};
+    return _convertedName;
 }
 
 GLuint Texture::ensureStorage(GLenum internalFormat) {
@@ -286,7 +365,8 @@ void Device::addShader(const std::string& name, const char* vs, const char* ps) 
     auto& slot = _shaders[name];
     if (slot) {
         if (slot->program) _deadPrograms.push_back(slot->program);
-        if (slot->plainTone) _deadPrograms.push_back(slot->plainTone->program);
+        for (auto& build : slot->builds)
+            if (build) _deadPrograms.push_back(build->program);
         slot->failed = true; // a pass still holding it draws nothing with it
         _retired.push_back(std::move(slot));
     }
@@ -355,7 +435,7 @@ bool link(Shader& sh, const std::string& vertexSource, const std::string& pixelS
 
 } // namespace
 
-Shader* Device::program(const std::string& name) {
+Shader* Device::program(const std::string& name, unsigned features) {
     std::lock_guard lock(_shaderMutex);
     auto it = _shaders.find(name);
     if (it == _shaders.end()) {
@@ -370,18 +450,35 @@ Shader* Device::program(const std::string& name) {
     if (!sh.built) {
         sh.built = true;
         sh.failed = !link(sh, sh.vertexSource, sh.pixelSource, name);
-        const size_t version = sh.pixelSource.find('\n');
-        if (!sh.failed && version != std::string::npos && sh.pixelSource.find(kPlainToneMacro) != std::string::npos) {
-            // The same source again with the colour adjustments compiled out; when that fails
-            // the full program serves every item.
-            std::string plainSource = sh.pixelSource;
-            plainSource.insert(version + 1, std::string("#define ") + kPlainToneMacro + " 1\n");
-            auto plain = std::make_unique<Shader>();
-            plain->built = true;
-            if (link(*plain, sh.vertexSource, plainSource, name)) sh.plainTone = std::move(plain);
-        }
+        if (sh.pixelSource.find(kPlainToneMacro) != std::string::npos) sh.features |= kPlainTone;
+        if (sh.pixelSource.find(kWholePictureMacro) != std::string::npos) sh.features |= kWholePicture;
+        if (sh.pixelSource.find(kConvertedPlanesMacro) != std::string::npos) sh.features |= kConvertedPlanes;
     }
-    return sh.failed ? nullptr : &sh;
+    if (sh.failed) return nullptr;
+    features &= sh.features;
+    const size_t version = sh.pixelSource.find('\n');
+    if (!features || version == std::string::npos) return &sh;
+    const unsigned index = features - 1;
+    if (!sh.buildTried[index]) {
+        sh.buildTried[index] = true;
+        std::string defines;
+        if (features & kPlainTone) defines += std::string("#define ") + kPlainToneMacro + " 1\n";
+        if (features & kWholePicture) defines += std::string("#define ") + kWholePictureMacro + " 1\n";
+        if (features & kConvertedPlanes) defines += std::string("#define ") + kConvertedPlanesMacro + " 1\n";
+        std::string source = sh.pixelSource;
+        source.insert(version + 1, defines);
+        auto build = std::make_unique<Shader>();
+        build->built = true;
+        // When a build fails the full program serves those items.
+        if (link(*build, sh.vertexSource, source, name)) sh.builds[index] = std::move(build);
+    }
+    return sh.builds[index] ? sh.builds[index].get() : &sh;
+}
+
+bool Device::convertsPlanes(const std::string& name) {
+    std::lock_guard lock(_shaderMutex);
+    auto it = _shaders.find(name);
+    return it != _shaders.end() && it->second->pixelSource.find(kConvertedPlanesMacro) != std::string::npos;
 }
 
 void Device::discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format) {

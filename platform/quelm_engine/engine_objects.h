@@ -77,6 +77,12 @@ public:
     // 0 when the two do not fit together. Planar pictures' chroma planes are sampled together
     // this way: one filtered read per pixel instead of two.
     GLuint pairName(Texture& second);
+    // Render thread: this luma plane with chroma planes `u` and `v` as one blue-first colour
+    // picture (see planarToBgra), made once and kept with this texture; 0 unless this plane's size
+    // is even and the chroma planes are half of it.
+    GLuint convertedName(Texture& u, Texture& v);
+    // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
+    void startConversion(Texture& u, Texture& v);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
     GLuint ensureStorage(GLenum internalFormat);
 
@@ -91,6 +97,14 @@ private:
     GLenum _storageFormat = 0;
     Ref<Texture> _pairedWith;
     GLuint _pairName = 0;
+    bool fitsConversion(const Texture& u, const Texture& v) const;
+    void convertAhead(Texture& u, Texture& v); // on a worker
+
+    // The planes the conversion is of; its pixels until a pass uploads them, then its name.
+    Ref<Texture> _convertedU, _convertedV;
+    bool _conversionDone = false;
+    std::vector<uint8_t> _convertedPixels;
+    GLuint _convertedName = 0;
 };
 
 class ConstantBuffer final : public Object {
@@ -285,7 +299,7 @@ public:
 
     // Render thread only.
     RenderTarget picture, luma, chroma;
-    std::vector<uint8_t> rgba, y, uv;
+    std::vector<uint8_t> composed, y, uv; // composed: the picture read back, blue first
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -294,10 +308,29 @@ public:
 // that declares `texChroma` reads slots 1 and 2 as one two-channel texture on unit kChromaUnit
 // (see Texture::pairName). Slots whose sampler the program does not use are not uploaded.
 //
-// A pixel source that mentions QUELM_PLAIN_TONE reads the picture block (see tex.v.hlsl): floats
-// 7 to 12 are its six colour adjustments. It is also built with that macro defined, and items whose
-// adjustments are all zero draw with that build (`plainTone`), which must give the same pixels.
+// Storage of four-channel pictures and render targets: blue, green, red, alpha. Software
+// rasterizers filter, blend and read back that order much faster than red-first storage, and
+// programs see the same colours. Uploads still take red-first pixels; read-backs of targets use
+// GL_BGRA. The pool and RenderTarget::bind take it as the format.
+inline constexpr GLenum kPictureStorage = GL_BGRA;
+
+// A pixel source may leave parts out for items that do not need them, under these macros; the
+// engine builds the source again with the macros an item allows defined, and each build must give
+// the same pixels as the full program for such items:
+// - QUELM_PLAIN_TONE: the program reads the picture block (see tex.v.hlsl), whose floats 7 to 12
+//   are the six colour adjustments; items whose adjustments are all zero.
+// - QUELM_WHOLE_PICTURE: the program samples its picture at vUV; items that show the whole stored
+//   picture of slot 0 upright (no crop, no source rotation, origin size equal to the texture's).
+// - QUELM_CONVERTED_PLANES, for programs of planar pictures: slot 0 holds the picture already
+//   converted to colour on the processor (Texture::convertedName), for items whose planes fit
+//   it. Rasterizers without a GPU convert far faster so. Shown at its own size the picture is the
+//   same; at other sizes it is filtered after the conversion instead of before, which differs
+//   only where colours clip or the chroma changes sharply.
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
+inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
+inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";
+enum ShaderFeature : unsigned { kPlainTone = 1, kWholePicture = 2, kConvertedPlanes = 4 };
+inline constexpr unsigned kShaderBuilds = 7; // every combination but none
 
 struct Shader {
     static constexpr int kChromaUnit = 4;
@@ -308,7 +341,10 @@ struct Shader {
     GLint transform = -1, constants = -1;
     bool samples[4] = {false, false, false, false};
     bool chroma = false;
-    std::unique_ptr<Shader> plainTone;
+    unsigned features = 0; // the ShaderFeature macros the pixel source mentions
+    // Builds with features 1..kShaderBuilds defined, made on first use; null when one failed.
+    std::unique_ptr<Shader> builds[kShaderBuilds];
+    bool buildTried[kShaderBuilds] = {};
 };
 
 class Device {
@@ -323,7 +359,11 @@ public:
 
     void addShader(const std::string& name, const char* vs, const char* ps);
     // Render thread: the linked program for a name, or nullptr (unknown or failed, logged once).
-    Shader* program(const std::string& name);
+    // `features` asks for the build that leaves those parts out, where the source has one; the
+    // full program serves otherwise.
+    Shader* program(const std::string& name, unsigned features = 0);
+    // Any thread: whether the registered source of `name` has a build for converted planes.
+    bool convertsPlanes(const std::string& name);
 
     // Views, filters and raw outputs that the passes run. The lists do not own their entries;
     // objects leave them in their destructors.

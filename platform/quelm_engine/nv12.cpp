@@ -22,11 +22,13 @@ inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v 
 // it, so that they vectorise.
 #define QUELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
-QUELM_VECTOR_CLONES void lumaRow(const uint8_t* rgba, uint32_t w, uint8_t* out) {
+// R and B are the bit offsets of red and blue in a pixel read as a little-endian word.
+template <int R, int B>
+QUELM_VECTOR_CLONES void lumaRow(const uint8_t* pixels, uint32_t w, uint8_t* out) {
     for (uint32_t x = 0; x < w; ++x) {
         uint32_t v;
-        std::memcpy(&v, rgba + 4 * static_cast<size_t>(x), 4);
-        out[x] = static_cast<uint8_t>((kYr * channel(v, 0) + kYg * channel(v, 8) + kYb * channel(v, 16) + kYBase) >> 16);
+        std::memcpy(&v, pixels + 4 * static_cast<size_t>(x), 4);
+        out[x] = static_cast<uint8_t>((kYr * channel(v, R) + kYg * channel(v, 8) + kYb * channel(v, B) + kYBase) >> 16);
     }
 }
 
@@ -35,6 +37,7 @@ inline void chromaOf(int32_t sr, int32_t sg, int32_t sb, uint8_t* out) {
     out[1] = clampByte((kVr * sr + kVg * sg + kVb * sb + kCBase) >> 16);
 }
 
+template <int R, int B>
 QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t pairs, uint8_t* out) {
     for (uint32_t i = 0; i < pairs; ++i) {
         uint32_t p0, p1, q0, q1;
@@ -42,31 +45,50 @@ QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t 
         std::memcpy(&p1, a + 8 * static_cast<size_t>(i) + 4, 4);
         std::memcpy(&q0, b + 8 * static_cast<size_t>(i), 4);
         std::memcpy(&q1, b + 8 * static_cast<size_t>(i) + 4, 4);
-        const int32_t sr = channel(p0, 0) + channel(p1, 0) + channel(q0, 0) + channel(q1, 0);
+        const int32_t sr = channel(p0, R) + channel(p1, R) + channel(q0, R) + channel(q1, R);
         const int32_t sg = channel(p0, 8) + channel(p1, 8) + channel(q0, 8) + channel(q1, 8);
-        const int32_t sb = channel(p0, 16) + channel(p1, 16) + channel(q0, 16) + channel(q1, 16);
+        const int32_t sb = channel(p0, B) + channel(p1, B) + channel(q0, B) + channel(q1, B);
         out[2 * static_cast<size_t>(i)] = clampByte((kUr * sr + kUg * sg + kUb * sb + kCBase) >> 16);
         out[2 * static_cast<size_t>(i) + 1] = clampByte((kVr * sr + kVg * sg + kVb * sb + kCBase) >> 16);
     }
 }
 
-} // namespace
-
-void rgbaToNv12(const uint8_t* rgba, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv) {
+template <int R, int B>
+void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv) {
     const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2, pairs = w / 2;
     for (uint32_t cy = 0; cy < ch; ++cy) {
         const uint32_t r0 = cy * 2, r1 = r0 + 1 < h ? r0 + 1 : r0;
-        const uint8_t* a = rgba + r0 * stride;
-        const uint8_t* b = rgba + r1 * stride;
+        const uint8_t* a = pixels + r0 * stride;
+        const uint8_t* b = pixels + r1 * stride;
         uint8_t* c = uv + static_cast<size_t>(cy) * cw * 2;
-        lumaRow(a, w, y + static_cast<size_t>(r0) * w);
-        if (r1 != r0) lumaRow(b, w, y + static_cast<size_t>(r1) * w);
-        chromaRow(a, b, pairs, c);
+        lumaRow<R, B>(a, w, y + static_cast<size_t>(r0) * w);
+        if (r1 != r0) lumaRow<R, B>(b, w, y + static_cast<size_t>(r1) * w);
+        chromaRow<R, B>(a, b, pairs, c);
         if (cw != pairs) { // odd width: the last column pairs with itself
             const uint8_t* p = a + 8 * static_cast<size_t>(pairs);
             const uint8_t* q = b + 8 * static_cast<size_t>(pairs);
-            chromaOf(2 * (p[0] + q[0]), 2 * (p[1] + q[1]), 2 * (p[2] + q[2]), c + 2 * static_cast<size_t>(pairs));
+            constexpr int r = R / 8, bl = B / 8;
+            chromaOf(2 * (p[r] + q[r]), 2 * (p[1] + q[1]), 2 * (p[bl] + q[bl]), c + 2 * static_cast<size_t>(pairs));
         }
+    }
+}
+
+} // namespace
+
+void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
+                   uint8_t* uv) {
+    if (order == PixelOrder::Bgra)
+        toNv12<16, 0>(pixels, stride, w, h, y, uv);
+    else
+        toNv12<0, 16>(pixels, stride, w, h, y, uv);
+}
+
+QUELM_VECTOR_CLONES void swapRedBlue(uint8_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, pixels + 4 * i, 4);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(pixels + 4 * i, &v, 4);
     }
 }
 

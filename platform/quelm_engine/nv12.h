@@ -1,4 +1,5 @@
-// Conversion of a composed picture into the NV12 frames the raw output hands over.
+// Conversions of composed pictures read back from their targets: into the NV12 frames the raw
+// output hands over, and into the red-first order the views hand over.
 #pragma once
 
 #include <cstddef>
@@ -6,10 +7,17 @@
 
 namespace quelm {
 
-// Straight RGBA8 rows (row 0 on top, `stride` bytes apart) of a w x h picture into BT.709
+// Byte order of four-channel pixels.
+enum class PixelOrder { Rgba, Bgra };
+
+// Straight 8-bit rows (row 0 on top, `stride` bytes apart) of a w x h picture into BT.709
 // limited-range NV12: `y` gets w bytes a row, `uv` (w + 1) / 2 interleaved U, V pairs a row for
 // (h + 1) / 2 rows, each pair from the mean of its 2 x 2 block (an odd last column or row pairs
 // with itself). Alpha is ignored.
-void rgbaToNv12(const uint8_t* rgba, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv);
+void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
+                   uint8_t* uv);
+
+// Swaps the first and third byte of each of `count` four-byte pixels (BGRA <-> RGBA), in place.
+void swapRedBlue(uint8_t* pixels, size_t count);
 
 } // namespace quelm

@@ -73,12 +73,13 @@ void transform(const Placement& p, float x, float y, float w, float h, float rot
     out[8] = 1;
 }
 
-void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh) {
+// `converted`, when not 0, stands in for slot 0 (a planar picture converted on the processor).
+void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh, GLuint converted = 0) {
     // Uploads bind on the active unit, so resolve every name before binding any unit. Slots the
     // program does not read are not uploaded.
     GLuint names[4];
     for (size_t i = 0; i < 4; ++i) {
-        names[i] = textures[i] && sh.samples[i] ? textures[i]->glName() : 0;
+        names[i] = i == 0 && converted ? converted : textures[i] && sh.samples[i] ? textures[i]->glName() : 0;
         if (!names[i]) names[i] = device().emptyTexture();
     }
     GLuint chroma = 0;
@@ -95,24 +96,47 @@ void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh) {
 }
 
 // Slots of the picture block (see tex.v.hlsl).
-constexpr int kTransparencySlot = 6, kFirstAdjustmentSlot = 7, kAdjustmentSlots = 6;
+constexpr int kTransparencySlot = 6, kFirstAdjustmentSlot = 7, kAdjustmentSlots = 6, kRotationSlot = 13;
+
+// The parts of a picture program this item can do without (see ShaderFeature).
+unsigned featuresFor(const Draw& d, const float constants[16]) {
+    unsigned features = 0;
+    if (std::all_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
+                    [](float v) { return v == 0.0f; }))
+        features |= kPlainTone;
+    const float originW = constants[0], originH = constants[1];
+    const float cropX = constants[2], cropY = constants[3], cropW = constants[4], cropH = constants[5];
+    if (originW <= 0 || originH <= 0 || cropW <= 0 || cropH <= 0) {
+        features |= kWholePicture; // no picture block: the item shows its texture as it is
+    } else if (d.textures[0] && cropX == 0 && cropY == 0 && cropW == originW && cropH == originH &&
+               constants[kRotationSlot] == 0 && originW == static_cast<float>(d.textures[0]->width) &&
+               originH == static_cast<float>(d.textures[0]->height)) {
+        features |= kWholePicture;
+    }
+    return features;
+}
 
 // Draws one item into the bound target. With `blend`, over what is there; an item that is
 // opaque everywhere (planar YUV carries no alpha, so only its transparency can lower it) is
 // written without reading the target, which gives the same pixels for less work.
 void drawOne(const Draw& d, const Placement& p, bool blend) {
     if (!d.textures[0] && !d.textures[1] && !d.textures[2] && !d.textures[3]) return;
-    Shader* sh = device().program(d.shader.empty() ? std::string("rgba") : d.shader);
-    if (!sh) return;
     float constants[16] = {};
     if (d.constantBuffer) d.constantBuffer->read(constants);
-    if (sh->plainTone &&
-        std::all_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
-                    [](float v) { return v == 0.0f; })) {
-        sh = sh->plainTone.get();
+    const std::string& name = d.shader.empty() ? kRgbaShaderName : d.shader;
+    const Shader* full = device().program(name);
+    if (!full) return;
+    unsigned features = featuresFor(d, constants);
+    GLuint converted = 0;
+    if (full->chroma && (full->features & kConvertedPlanes) && d.textures[0] && d.textures[1] && d.textures[2]) {
+        converted = d.textures[0]->convertedName(*d.textures[1], *d.textures[2]);
+        if (converted) features |= kConvertedPlanes;
     }
+    Shader* sh = device().program(name, features);
+    if (!sh) return;
+    if ((features & kConvertedPlanes) && sh == full) converted = 0; // that build failed: the full program draws
     if (blend) {
-        if (sh->chroma && constants[kTransparencySlot] <= 0.0f)
+        if (full->chroma && constants[kTransparencySlot] <= 0.0f)
             glDisable(GL_BLEND);
         else
             glEnable(GL_BLEND);
@@ -122,7 +146,7 @@ void drawOne(const Draw& d, const Placement& p, bool blend) {
     transform(p, d.x, d.y, d.w, d.h, d.rotation, m);
     glUniformMatrix3fv(sh->transform, 1, GL_FALSE, m);
     if (sh->constants >= 0) glUniform4fv(sh->constants, 4, constants);
-    bindSlots(d.textures, *sh);
+    bindSlots(d.textures, *sh, converted);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -224,7 +248,7 @@ void handleFilters() {
         // An unchanged item (same state, same constants) is already in the output.
         const bool unchanged = f->target.fbo && f->shownItem == item.get() &&
                                (!item || (f->shownItemVersion == d.version && f->shownConstantsVersion == constantsVersion));
-        if (!unchanged && f->target.bind(f->width, f->height, GL_RGBA8)) {
+        if (!unchanged && f->target.bind(f->width, f->height, kPictureStorage)) {
             clear(0, 0, 0, 0);
             if (item) {
                 // The filter shows its item whatever the item's own visibility and scene drawing.
@@ -278,19 +302,20 @@ void outputFrames(uint64_t pts) {
                static_cast<int64_t>(pts));
             continue;
         }
-        if (!o->picture.bind(pw, ph, GL_RGBA8)) continue;
-        clear(0, 0, 0, 1);
+        if (!o->picture.bind(pw, ph, kPictureStorage)) continue;
+        // The picture is the scene's own shape, so drawSceneAt clears all of it.
         drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
                     static_cast<float>(ph) / static_cast<float>(scene.height));
         if (pw == w && ph == h) {
             // Composed at the frame's own size: one read-back and the conversion on this thread
             // cost far less than two more passes over every pixel.
-            o->rgba.resize(static_cast<size_t>(w) * h * 4);
-            glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                         o->rgba.data());
+            o->composed.resize(static_cast<size_t>(w) * h * 4);
+            glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                         o->composed.data());
             o->y.resize(static_cast<size_t>(w) * h);
             o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
-            rgbaToNv12(o->rgba.data(), static_cast<size_t>(w) * 4, w, h, o->y.data(), o->uv.data());
+            pictureToNv12(o->composed.data(), PixelOrder::Bgra, static_cast<size_t>(w) * 4, w, h, o->y.data(),
+                          o->uv.data());
             fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
                static_cast<int64_t>(pts));
             continue;
@@ -328,7 +353,7 @@ void drawDisplay() {
     }
     for (auto& v : t.views) {
         const View::State s = v->state();
-        if (!v->target.bind(s.width, s.height, GL_RGBA8)) continue;
+        if (!v->target.bind(s.width, s.height, kPictureStorage)) continue;
         clear(s.background[0], s.background[1], s.background[2], s.background[3]);
         t.view = v.get();
         t.viewState = s;
@@ -380,10 +405,11 @@ void finishViews() {
         if (!attached || p.view->isLastReference()) continue;
         View& v = *p.view;
         // Only drawDisplay on this thread binds the target, so it is still the picture drawn above.
-        if (!v.target.bind(p.width, p.height, GL_RGBA8)) continue;
+        if (!v.target.bind(p.width, p.height, kPictureStorage)) continue;
         v.readback.resize(static_cast<size_t>(p.width) * p.height * 4);
-        glReadPixels(0, 0, static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height), GL_RGBA, GL_UNSIGNED_BYTE,
+        glReadPixels(0, 0, static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height), GL_BGRA, GL_UNSIGNED_BYTE,
                      v.readback.data());
+        swapRedBlue(v.readback.data(), static_cast<size_t>(p.width) * p.height); // views hand over red first
         if (v.setTextureFn) {
             QuelmTextureFrame frame{p.width, p.height, p.width * 4, v.readback.data()};
             reinterpret_cast<QuelmSetTextureFunction>(v.setTextureFn)(v.output, &frame);

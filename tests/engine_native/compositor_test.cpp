@@ -354,6 +354,133 @@ TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
     EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), kRed, 3));
 }
 
+// The engine draws items that need less of a picture program with builds that leave those parts
+// out (a whole upright picture sampled directly; planar planes converted on the processor). Each
+// build must give the pixels of the full program, registered again here under another name with
+// the build's macro renamed so that the engine cannot choose it. Converted planes shown at another
+// size are filtered after the conversion instead of before, which only leaves smooth colours that
+// nowhere clip unchanged.
+TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
+    const std::string vertex = readAsset("assets/hlsl/tex.v.hlsl");
+    auto registerWithout = [&](const char* asset, const char* name, std::initializer_list<const char*> macros) {
+        std::string source = readAsset(asset);
+        for (const std::string macro : macros)
+            for (size_t at = source.find(macro); at != std::string::npos; at = source.find(macro, at))
+                source.replace(at, macro.size(), "QUELM_NEVER_DEFINED");
+        gsDeviceAddShader(name, vertex.c_str(), source.c_str());
+    };
+    registerWithout("assets/hlsl/i420_bt709.p.hlsl", "i420_full", {"QUELM_CONVERTED_PLANES", "QUELM_WHOLE_PICTURE"});
+    registerWithout("assets/hlsl/rgba_crop.p.hlsl", "rgba_full", {"QUELM_WHOLE_PICTURE"});
+
+    // Sharp luma and chroma edges, so that any other filtering shows; or gentle ramps.
+    auto planar = [](uint32_t w, uint32_t h, bool sharp, std::vector<void*>& out) {
+        std::vector<uint8_t> y(w * h), u((w / 2) * (h / 2)), v(u.size());
+        for (uint32_t r = 0; r < h; ++r)
+            for (uint32_t c = 0; c < w; ++c)
+                y[r * w + c] = static_cast<uint8_t>(sharp ? 16 + (c * 7 + r * 3) % 220 : 70 + c + r);
+        for (uint32_t r = 0; r < h / 2; ++r)
+            for (uint32_t c = 0; c < w / 2; ++c) {
+                u[r * (w / 2) + c] = sharp ? (((c / 3 + r / 2) % 2) ? 40 : 220) : static_cast<uint8_t>(100 + c + r);
+                v[r * (w / 2) + c] = static_cast<uint8_t>(sharp ? 60 + 5 * c + 2 * r : 160 - c - r);
+            }
+        out = {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h),
+               createGsTexture(u.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2),
+               createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
+    };
+    std::vector<uint8_t> ramp(kW * kH * 4);
+    for (uint32_t i = 0; i < kW * kH; ++i) {
+        ramp[4 * i] = static_cast<uint8_t>(i * 5), ramp[4 * i + 1] = static_cast<uint8_t>(i / 7);
+        ramp[4 * i + 2] = static_cast<uint8_t>(255 - i % 256), ramp[4 * i + 3] = static_cast<uint8_t>(128 + i % 128);
+    }
+    void* rampTex = texture(kW, kH, ramp);
+
+    struct Case {
+        const char* shader;
+        const char* full;
+        bool planarPicture, sharp;
+        float width, height; // item size; the picture is kW x kH
+        float transparency;
+        int tolerance;
+    } cases[] = {
+        {"i420_bt709", "i420_full", true, true, kW, kH, 0.0f, 2}, // converted, at its own size
+        {"i420_bt709", "i420_full", true, true, kW, kH, 0.4f, 2}, // and through opacity
+        {"i420_bt709", "i420_full", true, false, kW * 0.5f, kH * 0.5f, 0.0f, 4},
+        {"i420_bt709", "i420_full", true, false, kW * 1.7f, kH * 1.3f, 0.0f, 4},
+        {"rgba_crop", "rgba_full", false, false, kW, kH, 0.0f, 1},
+        {"rgba_crop", "rgba_full", false, false, kW * 1.5f, kH * 0.75f, 0.3f, 1},
+    };
+    void* whiteTex = solidTexture({255, 255, 255, 255});
+    void* below = add(item(kW, kH, whiteTex));
+    destroyGsTexture(whiteTex);
+    gsItemSetZValue(below, 0);
+    for (const Case& c : cases) {
+        void* i = add(item(c.width, c.height, nullptr, c.shader));
+        gsItemSetZValue(i, 1);
+        std::vector<void*> planes;
+        if (c.planarPicture) {
+            planar(kW, kH, c.sharp, planes);
+            setTextures(i, planes[0], planes[1], planes[2]);
+            for (void* t : planes) destroyGsTexture(t);
+        } else {
+            setTextures(i, rampTex);
+        }
+        auto block = neutralBlock(kW, kH);
+        block[6] = c.transparency;
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+        const Picture reduced = draw(scene, kW, kH);
+        gsItemSetShader(i, c.full);
+        const Picture full = draw(scene, kW, kH);
+        ASSERT_FALSE(reduced.empty());
+        ASSERT_EQ(reduced.pixels.size(), full.pixels.size());
+        int worst = 0;
+        for (size_t b = 0; b < full.pixels.size(); ++b)
+            worst = std::max(worst, std::abs(int(reduced.pixels[b]) - int(full.pixels[b])));
+        EXPECT_LE(worst, c.tolerance) << c.shader << " " << c.width << " x " << c.height;
+        gsItemSetVisible(i, false);
+    }
+    destroyGsTexture(rampTex);
+}
+
+// Planar pictures are converted ahead on worker threads as soon as an item gets them; a pass
+// must always show the planes the item has now, never an earlier conversion.
+TEST_F(Compositor, EachNewPlanarPictureShowsAtOnce) {
+    void* i = add(item(kW, kH, nullptr, "i420_bt709"));
+    const auto block = neutralBlock(16, 8);
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(i, cb);
+    destroyGsConstantBuffer(cb);
+    for (int round = 0; round < 12; ++round) {
+        const bool red = round % 2 == 0;
+        setPlanes(i, red ? 63 : 32, red ? 102 : 240, red ? 240 : 118); // red or blue
+        EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), red ? kRed : kBlue, 3)) << round;
+    }
+}
+
+// Planes the processor conversion does not take (odd sizes, chroma not half the luma) draw with the
+// program as before.
+TEST_F(Compositor, PlanarPicturesOfOtherShapesStillDraw) {
+    struct Case {
+        uint32_t w, h, cw, ch;
+    } cases[] = {{15, 9, 8, 5}, {16, 8, 16, 8}};
+    for (const Case& c : cases) {
+        void* i = add(item(kW, kH, nullptr, "i420_bt709"));
+        std::vector<uint8_t> y(c.w * c.h, 63), u(c.cw * c.ch, 102), v(c.cw * c.ch, 240);
+        void* ty = createGsTexture(y.data(), c.w, QUELM_FORMAT_R8, c.w, c.h);
+        void* tu = createGsTexture(u.data(), c.cw, QUELM_FORMAT_R8, c.cw, c.ch);
+        void* tv = createGsTexture(v.data(), c.cw, QUELM_FORMAT_R8, c.cw, c.ch);
+        setTextures(i, ty, tu, tv);
+        for (void* t : {ty, tu, tv}) destroyGsTexture(t);
+        const auto block = neutralBlock(static_cast<float>(c.w), static_cast<float>(c.h));
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+        EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), kRed, 3)) << c.w << " x " << c.h;
+        gsItemSetVisible(i, false);
+    }
+}
+
 TEST_F(Compositor, ShaderThatFailsToCompileIsReportedByName) {
     gsDeviceAddShader("broken_shader", readAsset("assets/hlsl/tex.v.hlsl").c_str(),
                       "#version 330 core\nvoid main() { this is not glsl }\n");

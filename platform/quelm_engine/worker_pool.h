@@ -1,0 +1,33 @@
+// A few engine-owned threads for processor work that passes need later (planar conversions), so
+// that it runs while the caller goes on instead of inside a pass.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quelm {
+
+class WorkerPool {
+public:
+    // The process's pool, started on first use with up to four threads (half the processors).
+    static WorkerPool& shared();
+    ~WorkerPool(); // runs what is queued, then joins
+
+    void post(std::function<void()> job);
+
+private:
+    explicit WorkerPool(unsigned threads);
+    void run();
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    bool _stopping = false;
+    std::vector<std::thread> _threads;
+};
+
+} // namespace quelm
