@@ -1,6 +1,12 @@
 #include "nv12.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "worker_pool.h"
 
 namespace quelm {
 namespace {
@@ -53,10 +59,12 @@ QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t 
     }
 }
 
+// Chroma rows [from, to) and the picture rows they cover.
 template <int R, int B>
-void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv) {
-    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2, pairs = w / 2;
-    for (uint32_t cy = 0; cy < ch; ++cy) {
+void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv, uint32_t from,
+            uint32_t to) {
+    const uint32_t cw = (w + 1) / 2, pairs = w / 2;
+    for (uint32_t cy = from; cy < to; ++cy) {
         const uint32_t r0 = cy * 2, r1 = r0 + 1 < h ? r0 + 1 : r0;
         const uint8_t* a = pixels + r0 * stride;
         const uint8_t* b = pixels + r1 * stride;
@@ -73,14 +81,50 @@ void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_
     }
 }
 
+void convertRows(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
+                 uint8_t* uv, uint32_t from, uint32_t to) {
+    if (order == PixelOrder::Bgra)
+        toNv12<16, 0>(pixels, stride, w, h, y, uv, from, to);
+    else
+        toNv12<0, 16>(pixels, stride, w, h, y, uv, from, to);
+}
+
 } // namespace
 
 void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
                    uint8_t* uv) {
-    if (order == PixelOrder::Bgra)
-        toNv12<16, 0>(pixels, stride, w, h, y, uv);
-    else
-        toNv12<0, 16>(pixels, stride, w, h, y, uv);
+    convertRows(pixels, order, stride, w, h, y, uv, 0, (h + 1) / 2);
+}
+
+void pictureToNv12Shared(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
+                         uint8_t* uv) {
+    const uint32_t ch = (h + 1) / 2;
+    constexpr uint32_t kBands = 8;
+    if (ch < kBands * 4) {
+        pictureToNv12(pixels, order, stride, w, h, y, uv);
+        return;
+    }
+    // Bands go to whoever asks next, so a worker that starts late only takes what is left.
+    struct Shared {
+        std::atomic<uint32_t> next{0};
+        std::atomic<uint32_t> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto work = [=]() {
+        for (uint32_t band; (band = shared->next.fetch_add(1)) < kBands;) {
+            convertRows(pixels, order, stride, w, h, y, uv, ch * band / kBands, ch * (band + 1) / kBands);
+            if (shared->done.fetch_add(1) + 1 == kBands) {
+                std::lock_guard lock(shared->mutex);
+                shared->finished.notify_all();
+            }
+        }
+    };
+    WorkerPool::shared().post(work);
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done.load() == kBands; });
 }
 
 QUELM_VECTOR_CLONES void swapRedBlue(uint8_t* pixels, size_t count) {

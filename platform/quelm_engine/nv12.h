@@ -16,6 +16,9 @@ enum class PixelOrder { Rgba, Bgra };
 // with itself). Alpha is ignored.
 void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
                    uint8_t* uv);
+// The same, with a worker-pool thread taking bands of rows while the caller converts others.
+void pictureToNv12Shared(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
+                         uint8_t* uv);
 
 // Swaps the first and third byte of each of `count` four-byte pixels (BGRA <-> RGBA), in place.
 void swapRedBlue(uint8_t* pixels, size_t count);

@@ -314,8 +314,8 @@ void outputFrames(uint64_t pts) {
                          o->composed.data());
             o->y.resize(static_cast<size_t>(w) * h);
             o->uv.resize(static_cast<size_t>(cw) * 2 * ch);
-            pictureToNv12(o->composed.data(), PixelOrder::Bgra, static_cast<size_t>(w) * 4, w, h, o->y.data(),
-                          o->uv.data());
+            pictureToNv12Shared(o->composed.data(), PixelOrder::Bgra, static_cast<size_t>(w) * 4, w, h, o->y.data(),
+                                o->uv.data());
             fn(o->y.data(), static_cast<int32_t>(w), o->uv.data(), static_cast<int32_t>(cw * 2), w, h,
                static_cast<int64_t>(pts));
             continue;

@@ -361,8 +361,9 @@ TEST_F(Engine, RawOutputLetterboxesTheScene) {
 // A frame of the canvas's own size is converted from the composed picture; every Y, U and V
 // must match the BT.709 limited formulas applied to that picture (the view shows the same
 // composition), with the chroma from the mean of each 2 x 2 block, an odd edge pairing with itself.
+// Large pictures are converted in bands shared with a worker thread: 322 x 203 has uneven bands.
 TEST_F(Engine, RawOutputAtCanvasSizeMatchesTheComposedPicture) {
-    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{64, 36}, {37, 21}}) {
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{64, 36}, {37, 21}, {322, 203}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
         uint32_t seed = 12345;
