@@ -42,6 +42,15 @@ protected:
         items.push_back(i);
         return i;
     }
+    // A canvas-size planar item whose picture block is neutral for a w x h picture.
+    void* addPlanar(float w = 16, float h = 8) {
+        void* i = add(item(kW, kH, nullptr, "i420_bt709"));
+        const auto block = neutralBlock(w, h);
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+        return i;
+    }
     // Canvas point -> view pixel of a kW x kH view at scale 1.
     static Rgba pixel(const Picture& p, float cx, float cy) {
         return p.at(static_cast<uint32_t>(cx + kW / 2.0f), static_cast<uint32_t>(cy + kH / 2.0f));
@@ -288,11 +297,7 @@ TEST_F(Compositor, OpacityBlendsOverWhatIsBelow) {
 }
 
 TEST_F(Compositor, PlanarYuvWhiteAndBlack) {
-    void* i = add(item(kW, kH, nullptr, "i420_bt709"));
-    const auto block = neutralBlock(16, 8);
-    void* cb = constantBuffer(block.data(), 14);
-    gsItemSetConstantBuffer(i, cb);
-    destroyGsConstantBuffer(cb);
+    void* i = addPlanar();
     struct Case {
         uint8_t y, u, v;
         Rgba expected;
@@ -446,11 +451,7 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
 // Planar pictures are converted ahead on worker threads as soon as an item gets them; a pass
 // must always show the planes the item has now, never an earlier conversion.
 TEST_F(Compositor, EachNewPlanarPictureShowsAtOnce) {
-    void* i = add(item(kW, kH, nullptr, "i420_bt709"));
-    const auto block = neutralBlock(16, 8);
-    void* cb = constantBuffer(block.data(), 14);
-    gsItemSetConstantBuffer(i, cb);
-    destroyGsConstantBuffer(cb);
+    void* i = addPlanar();
     for (int round = 0; round < 12; ++round) {
         const bool red = round % 2 == 0;
         setPlanes(i, red ? 63 : 32, red ? 102 : 240, red ? 240 : 118); // red or blue
@@ -465,17 +466,13 @@ TEST_F(Compositor, PlanarPicturesOfOtherShapesStillDraw) {
         uint32_t w, h, cw, ch;
     } cases[] = {{15, 9, 8, 5}, {16, 8, 16, 8}};
     for (const Case& c : cases) {
-        void* i = add(item(kW, kH, nullptr, "i420_bt709"));
+        void* i = addPlanar(static_cast<float>(c.w), static_cast<float>(c.h));
         std::vector<uint8_t> y(c.w * c.h, 63), u(c.cw * c.ch, 102), v(c.cw * c.ch, 240);
         void* ty = createGsTexture(y.data(), c.w, QUELM_FORMAT_R8, c.w, c.h);
         void* tu = createGsTexture(u.data(), c.cw, QUELM_FORMAT_R8, c.cw, c.ch);
         void* tv = createGsTexture(v.data(), c.cw, QUELM_FORMAT_R8, c.cw, c.ch);
         setTextures(i, ty, tu, tv);
         for (void* t : {ty, tu, tv}) destroyGsTexture(t);
-        const auto block = neutralBlock(static_cast<float>(c.w), static_cast<float>(c.h));
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(i, cb);
-        destroyGsConstantBuffer(cb);
         EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), kRed, 3)) << c.w << " x " << c.h;
         gsItemSetVisible(i, false);
     }
