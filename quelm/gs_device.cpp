@@ -19,6 +19,8 @@ void GsDevice::initThreadContext() { GsDeviceFFI::gsDeviceInitThreadContext(); }
 void GsDevice::uninitThreadContext() { GsDeviceFFI::gsDeviceUninitThreadContext(); }
 void GsDevice::handleFiler() { GsDeviceFFI::gsDeviceHandleFilter(); }
 
+void GsDevice::prepareRender() { GsDeviceFFI::gsDevicePrepareRender(); }
+
 void GsDevice::outputFrame(std::uint64_t pts) {
     detail::callWithCallbacks([pts] { GsDeviceFFI::gsDeviceOutputFrame(pts, 1u); });
 }

@@ -22,6 +22,9 @@ public:
     static void uninitThreadContext();
     // Runs every attached filter.
     static void handleFiler();
+    // Before taking the device lock for a pass: the work of the next pass that needs no lock
+    // (storage of filter targets, uploads of the pictures to draw).
+    static void prepareRender();
     // Renders one frame of every started raw output; their frame callbacks run inside this call.
     // An exception thrown by a frame consumer is rethrown here after the engine returned.
     static void outputFrame(std::uint64_t pts);

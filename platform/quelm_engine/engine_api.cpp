@@ -4,6 +4,7 @@
 #include "audio.h"
 #include "builtin_shaders.h"
 #include "engine_objects.h"
+#include "prepare.h"
 #include "renderer.h"
 
 #include <cmath>
@@ -144,6 +145,10 @@ void gsDeviceUninitThreadContext(void) {
 
 void gsDeviceDrawDisplay(void) {
     pass([] { render::drawDisplay(); });
+}
+
+void gsDevicePrepareRender(void) {
+    pass([] { render::prepareNextPass(); });
 }
 
 void gsDeviceOutputFrame(uint64_t pts, uint32_t) {

@@ -54,6 +54,9 @@ QUELM_EXPORT void gsDeviceUninitThreadContext(void);
 QUELM_EXPORT void gsDeviceDrawDisplay(void);
 QUELM_EXPORT void gsDeviceOutputFrame(uint64_t pts, uint32_t mode);
 QUELM_EXPORT void gsDeviceHandleFilter(void);
+// Outside the device lock, before a pass: filter targets get their storage and the pictures that
+// the next pass draws are uploaded, so the pass holds the lock for less time.
+QUELM_EXPORT void gsDevicePrepareRender(void);
 
 // Immediate drawing inside the view draw callback
 QUELM_EXPORT bool gsContextBindShader(const char* name);

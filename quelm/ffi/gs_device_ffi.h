@@ -22,6 +22,7 @@ struct GsDeviceFFI {
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceDrawDisplay, void)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceOutputFrame, void, std::uint64_t, std::uint32_t)
     QUELM_FFI_SYMBOL(GsDeviceFFI, gsDeviceHandleFilter, void)
+    QUELM_FFI_SYMBOL(GsDeviceFFI, gsDevicePrepareRender, void)
 };
 
 } // namespace quelm

@@ -114,6 +114,7 @@ EXPORT bool gsDeviceTryEnter() { LOCK; log("gsDeviceTryEnter()"); return true; }
 EXPORT void gsDeviceInitThreadContext() { LOCK; log("gsDeviceInitThreadContext()"); }
 EXPORT void gsDeviceUninitThreadContext() { LOCK; log("gsDeviceUninitThreadContext()"); }
 EXPORT void gsDeviceHandleFilter() { LOCK; log("gsDeviceHandleFilter()"); }
+EXPORT void gsDevicePrepareRender() { LOCK; log("gsDevicePrepareRender()"); }
 EXPORT void gsDeviceDrawDisplay() {
     std::vector<Obj*> views;
     void (*cb)(void*);
