@@ -24,6 +24,14 @@ namespace {
 // One render pass under the device lock. The lock is released whatever the engine's passes
 // raised; the error itself is dropped and the next due tick renders again.
 void renderPass(const _PreviewParam& param, int counter) {
+    // What needs no lock is done first (a transition's new targets, the pictures to upload), so
+    // the user-interface thread's visibility pass is not held up by it. A failure here is left
+    // to the pass, which does the same work again.
+    try {
+        quelm::GsDevice::prepareRender();
+    } catch (const std::exception& e) {
+        qDebug() << "preview render preparation error:" << e.what();
+    }
     try {
         quelm::GsDevice::enterContext();
     } catch (const std::exception& e) {
