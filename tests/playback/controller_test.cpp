@@ -9,6 +9,7 @@
 #include "tressel/controller/project_preview_controller.h"
 #include "tressel/embeded_plugin/audio_device_enumerator.h"
 #include "tressel/embeded_plugin/audio_recorder.h"
+#include "tressel/runtime/thread_latency.h"
 #include "tressel/ui/view_model/audio_slice_recorder.h"
 #include "tressel/ui/view_model/edit_project_player.h"
 #include "tressel/ui/view_model/edit_record_slice.h"
@@ -114,6 +115,17 @@ TEST_F(ControllerTest, RestartStopsJumpsToZeroAndPlays) {
     QTest::qWait(60);
     EXPECT_EQ(project->previewPts(), 700);
     EXPECT_FALSE(controller().isPlaying());
+}
+
+// The thread that polls asks for short time slices, so a busy machine delays its polls less.
+TEST_F(ControllerTest, ThePollingThreadAsksForShortTimeSlices) {
+    playerStart.addResult(true);
+    playerStart.finish();
+    ASSERT_TRUE(finishes(controller().startPlayer()));
+    ASSERT_TRUE(controller().isPlaying());
+    if (currentTimeSlice() == std::chrono::microseconds(0)) GTEST_SKIP() << "this kernel reports no slice";
+    EXPECT_EQ(currentTimeSlice(), ProjectPreviewController::kPollThreadSlice);
+    ASSERT_TRUE(finishes(controller().stop()));
 }
 
 TEST_F(ControllerTest, RecordingGrowsTheSliceOnTheGridWithUndoRefused) {

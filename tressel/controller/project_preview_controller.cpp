@@ -7,6 +7,7 @@
 #include "tressel/embeded_plugin/audio_device_enumerator.h"
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/runtime/thread_latency.h"
 #include "tressel/ui/view_model/audio_slice_recorder.h"
 #include "tressel/ui/view_model/edit_project.h"
 #include "tressel/ui/view_model/edit_project_player.h"
@@ -164,6 +165,9 @@ void ProjectPreviewController::startTimer() {
     // Every poll may move the play position by a frame: a coarse timer's slack (up to 5 % of the
     // interval) would let the position fall further behind the sound before it moves.
     _timer->setTimerType(Qt::PreciseTimer);
+    // A precise timer is of no use when the woken thread waits behind others for a processor.
+    static thread_local const bool shortSlices = requestShortTimeSlices(kPollThreadSlice);
+    (void)shortSlices;
     QObject::connect(_timer.get(), &QTimer::timeout, [this] { _poll(); });
     _timer->start();
 }

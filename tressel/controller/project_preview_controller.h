@@ -19,6 +19,7 @@
 // alive until it completes.
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 class QTimer;
@@ -34,6 +35,10 @@ class ProjectPreviewController {
 public:
     static constexpr int kPollMs = 30;
     static constexpr int kEndStopDelayMs = 100;
+    // The time slice asked for the thread that polls: a poll more than about 3 ms late moves the
+    // play position by two frames, and on a busy machine the default slices of the threads queued
+    // before it last longer than that.
+    static constexpr std::chrono::microseconds kPollThreadSlice{500};
 
     explicit ProjectPreviewController(std::weak_ptr<EditProject> project);
     ~ProjectPreviewController();
