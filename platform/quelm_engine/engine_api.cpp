@@ -276,16 +276,23 @@ void gsItemSetTexture(void* item, void** textures) {
         for (size_t k = 0; k < 4; ++k) next[k] = Ref<Texture>::share(as<Texture>(textures[k]));
     }
     std::string shader;
+    Ref<ConstantBuffer> constants;
     // The old textures are released after the item's lock, by `next` going out of scope.
     i->change([&](ItemState& s) {
         std::swap(s.textures, next);
         shader = s.shader;
+        constants = s.constants;
     });
-    // A planar picture for a program that takes it converted: convert it now, off the pass.
+    // A planar picture for a program that takes it converted: convert it now, off the pass, as
+    // the pass will ask for it (see drawOne).
     Texture* y = textures ? as<Texture>(textures[0]) : nullptr;
     Texture* u = textures ? as<Texture>(textures[1]) : nullptr;
     Texture* v = textures ? as<Texture>(textures[2]) : nullptr;
-    if (y && u && v && device().convertsPlanes(shader)) y->startConversion(*u, *v);
+    const unsigned features = device().declaredFeatures(shader);
+    if (!y || !u || !v || !(features & kConvertedPlanes)) return;
+    float block[16] = {};
+    if (constants) constants->read(block);
+    y->startConversion(*u, *v, render::planarConversion(features, block, *y).conversion);
 }
 
 void gsItemSetShader(void* item, const char* name) {

@@ -65,8 +65,7 @@ GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels, 
 Texture::~Texture() {
     if (_name) device().discardTexture(_name, width, height, _storageFormat);
     if (_pairName) device().discardTexture(_pairName, width, height, GL_RG8);
-    if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
-    if (_convertedPixels.capacity()) device().giveBuffer(std::move(_convertedPixels));
+    dropConverted();
     if (_pixels.capacity()) device().giveBuffer(std::move(_pixels));
 }
 
@@ -123,46 +122,57 @@ GLuint Texture::pairName(Texture& second) {
     return _pairName;
 }
 
-bool Texture::fitsConversion(const Texture& u, const Texture& v) const {
+bool Texture::fitsConversion(const Texture& u, const Texture& v, const Conversion& c) const {
     return &u != this && &v != this && &u != &v && format == QUELM_FORMAT_R8 && u.format == QUELM_FORMAT_R8 &&
            v.format == QUELM_FORMAT_R8 && width % 2 == 0 && height % 2 == 0 && u.width * 2 == width &&
-           u.height * 2 == height && v.width == u.width && v.height == u.height;
+           u.height * 2 == height && v.width == u.width && v.height == u.height && c.part.width > 0 &&
+           c.part.height > 0 && c.part.x + c.part.width <= width && c.part.y + c.part.height <= height;
 }
 
-void Texture::startConversion(Texture& u, Texture& v) {
-    if (!fitsConversion(u, v)) return;
-    {
-        std::scoped_lock lock(_mutex, u._mutex, v._mutex);
-        if (_convertedU.get() == &u && _convertedV.get() == &v) return; // queued or done already
-        // Planes already uploaded are read back by the pass, which only it can do.
-        if (_pixels.empty() || u._pixels.empty() || v._pixels.empty()) return;
-        if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
-        _convertedName = 0;
-        if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
-        _convertedPixels = {};
-        _convertedU = Ref<Texture>::share(&u);
-        _convertedV = Ref<Texture>::share(&v);
-        _conversionDone = false;
-    }
-    WorkerPool::shared().post([y = Ref<Texture>::share(this), u = Ref<Texture>::share(&u),
-                               v = Ref<Texture>::share(&v)] { y->convertAhead(*u, *v); });
+bool Texture::convertedFrom(const Texture& u, const Texture& v, const Conversion& c) const {
+    return _convertedU.get() == &u && _convertedV.get() == &v && _conversion == c;
 }
 
-void Texture::convertAhead(Texture& u, Texture& v) {
-    // The pass that needs it waits on these locks while this runs.
-    std::scoped_lock lock(_mutex, u._mutex, v._mutex);
-    if (_convertedU.get() != &u || _convertedV.get() != &v || _conversionDone) return; // superseded or done
-    const size_t size = static_cast<size_t>(width) * height;
-    if (_pixels.size() != size || u._pixels.size() != size / 4 || v._pixels.size() != size / 4) return;
-    _convertedPixels = device().takeBuffer(size * 4);
-    planarToBgra(_pixels.data(), u._pixels.data(), v._pixels.data(), width, height, _convertedPixels.data());
+void Texture::convert(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+    if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
+    _convertedPixels = device().takeBuffer(static_cast<size_t>(_conversion.part.width) * _conversion.part.height * 4);
+    const auto& a = _conversion.adjustments;
+    const bool adjusted = std::any_of(a.begin(), a.end(), [](float value) { return value != 0.0f; });
+    const ColourTone tone = adjusted ? colourTone(a.data()) : ColourTone{};
+    planarToBgra(y, u, v, width, height, _conversion.part, adjusted ? &tone : nullptr, _convertedPixels.data());
     _conversionDone = true;
 }
 
-GLuint Texture::convertedName(Texture& u, Texture& v) {
-    if (!fitsConversion(u, v)) return 0;
+void Texture::startConversion(Texture& u, Texture& v, const Conversion& c) {
+    if (!fitsConversion(u, v, c)) return;
+    {
+        std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+        if (convertedFrom(u, v, c)) return; // queued or done already
+        // Planes already uploaded are read back by the pass, which only it can do.
+        if (_pixels.empty() || u._pixels.empty() || v._pixels.empty()) return;
+        dropConverted();
+        _convertedU = Ref<Texture>::share(&u);
+        _convertedV = Ref<Texture>::share(&v);
+        _conversion = c;
+        _conversionDone = false;
+    }
+    WorkerPool::shared().post([y = Ref<Texture>::share(this), u = Ref<Texture>::share(&u),
+                               v = Ref<Texture>::share(&v), c] { y->convertAhead(*u, *v, c); });
+}
+
+void Texture::convertAhead(Texture& u, Texture& v, Conversion c) {
+    // The pass that needs it waits on these locks while this runs.
     std::scoped_lock lock(_mutex, u._mutex, v._mutex);
-    const bool these = _convertedU.get() == &u && _convertedV.get() == &v;
+    if (!convertedFrom(u, v, c) || _conversionDone) return; // superseded or done
+    const size_t size = static_cast<size_t>(width) * height;
+    if (_pixels.size() != size || u._pixels.size() != size / 4 || v._pixels.size() != size / 4) return;
+    convert(_pixels.data(), u._pixels.data(), v._pixels.data());
+}
+
+GLuint Texture::convertedName(Texture& u, Texture& v, const Conversion& c) {
+    if (!fitsConversion(u, v, c)) return 0;
+    std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+    const bool these = convertedFrom(u, v, c);
     if (these && _convertedName) return _convertedName;
     if (!these || !_conversionDone) {
         // Not converted ahead, or its job has not started yet (it finds this done and returns).
@@ -171,22 +181,28 @@ GLuint Texture::convertedName(Texture& u, Texture& v) {
         const uint8_t* pu = y ? u.planeBytes(scratchU) : nullptr;
         const uint8_t* pv = pu ? v.planeBytes(scratchV) : nullptr;
         if (pv) {
-            if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
-            _convertedPixels = device().takeBuffer(static_cast<size_t>(width) * height * 4);
-            planarToBgra(y, pu, pv, width, height, _convertedPixels.data());
+            dropConverted();
+            _convertedU = Ref<Texture>::share(&u);
+            _convertedV = Ref<Texture>::share(&v);
+            _conversion = c;
+            convert(y, pu, pv);
         }
         for (auto* scratch : {&scratchY, &scratchU, &scratchV})
             if (!scratch->empty()) device().giveBuffer(std::move(*scratch));
         if (!pv) return 0;
-        _convertedU = Ref<Texture>::share(&u);
-        _convertedV = Ref<Texture>::share(&v);
-        _conversionDone = true;
     }
-    if (_convertedName) device().discardTexture(_convertedName, width, height, kPictureStorage);
-    _convertedName = textureWith(width, height, kPictureStorage, _convertedPixels.data(), GL_BGRA);
+    _convertedName = textureWith(c.part.width, c.part.height, kPictureStorage, _convertedPixels.data(), GL_BGRA);
     device().giveBuffer(std::move(_convertedPixels));
     _convertedPixels = {};
     return _convertedName;
+}
+
+void Texture::dropConverted() {
+    if (_convertedName)
+        device().discardTexture(_convertedName, _conversion.part.width, _conversion.part.height, kPictureStorage);
+    _convertedName = 0;
+    if (!_convertedPixels.empty()) device().giveBuffer(std::move(_convertedPixels));
+    _convertedPixels = {};
 }
 
 GLuint Texture::ensureStorage(GLenum internalFormat) {
@@ -435,6 +451,19 @@ bool link(Shader& sh, const std::string& vertexSource, const std::string& pixelS
 
 } // namespace
 
+namespace {
+
+// The ShaderFeature macros a pixel source mentions.
+unsigned sourceFeatures(const std::string& source) {
+    unsigned features = 0;
+    if (source.find(kPlainToneMacro) != std::string::npos) features |= kPlainTone;
+    if (source.find(kWholePictureMacro) != std::string::npos) features |= kWholePicture;
+    if (source.find(kConvertedPlanesMacro) != std::string::npos) features |= kConvertedPlanes;
+    return features;
+}
+
+} // namespace
+
 Shader* Device::program(const std::string& name, unsigned features) {
     std::lock_guard lock(_shaderMutex);
     auto it = _shaders.find(name);
@@ -450,9 +479,7 @@ Shader* Device::program(const std::string& name, unsigned features) {
     if (!sh.built) {
         sh.built = true;
         sh.failed = !link(sh, sh.vertexSource, sh.pixelSource, name);
-        if (sh.pixelSource.find(kPlainToneMacro) != std::string::npos) sh.features |= kPlainTone;
-        if (sh.pixelSource.find(kWholePictureMacro) != std::string::npos) sh.features |= kWholePicture;
-        if (sh.pixelSource.find(kConvertedPlanesMacro) != std::string::npos) sh.features |= kConvertedPlanes;
+        sh.features = sourceFeatures(sh.pixelSource);
     }
     if (sh.failed) return nullptr;
     features &= sh.features;
@@ -475,10 +502,11 @@ Shader* Device::program(const std::string& name, unsigned features) {
     return sh.builds[index] ? sh.builds[index].get() : &sh;
 }
 
-bool Device::convertsPlanes(const std::string& name) {
+unsigned Device::declaredFeatures(const std::string& name) {
     std::lock_guard lock(_shaderMutex);
     auto it = _shaders.find(name);
-    return it != _shaders.end() && it->second->pixelSource.find(kConvertedPlanesMacro) != std::string::npos;
+    if (it == _shaders.end()) return 0;
+    return sourceFeatures(it->second->pixelSource);
 }
 
 void Device::discardTexture(GLuint name, uint32_t w, uint32_t h, GLenum format) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gl_context.h"
+#include "planar.h"
 #include "ref_counted.h"
 
 #include <array>
@@ -77,12 +78,19 @@ public:
     // 0 when the two do not fit together. Planar pictures' chroma planes are sampled together
     // this way: one filtered read per pixel instead of two.
     GLuint pairName(Texture& second);
-    // Render thread: this luma plane with chroma planes `u` and `v` as one blue-first colour
-    // picture (see planarToBgra), made once and kept with this texture; 0 unless this plane's size
-    // is even and the chroma planes are half of it.
-    GLuint convertedName(Texture& u, Texture& v);
+    // What a converted planar picture is made of besides its planes.
+    struct Conversion {
+        PlaneRect part;                     // of this plane
+        std::array<float, 6> adjustments{}; // of a picture block; all zero: none
+        bool operator==(const Conversion&) const = default;
+    };
+    // Render thread: `part` of this luma plane with chroma planes `u` and `v` as one blue-first
+    // colour picture of the part's size (see planarToBgra), adjusted as asked; made once and kept
+    // with this texture until asked for with other planes or another conversion. 0 unless this
+    // plane's size is even, the chroma planes are half of it and the part lies inside it.
+    GLuint convertedName(Texture& u, Texture& v, const Conversion& conversion);
     // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
-    void startConversion(Texture& u, Texture& v);
+    void startConversion(Texture& u, Texture& v, const Conversion& conversion);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
     GLuint ensureStorage(GLenum internalFormat);
 
@@ -97,11 +105,16 @@ private:
     GLenum _storageFormat = 0;
     Ref<Texture> _pairedWith;
     GLuint _pairName = 0;
-    bool fitsConversion(const Texture& u, const Texture& v) const;
-    void convertAhead(Texture& u, Texture& v); // on a worker
+    bool fitsConversion(const Texture& u, const Texture& v, const Conversion& conversion) const;
+    // Under the three locks: whether the conversion kept is this one of these planes.
+    bool convertedFrom(const Texture& u, const Texture& v, const Conversion& conversion) const;
+    void convert(const uint8_t* y, const uint8_t* u, const uint8_t* v);
+    void convertAhead(Texture& u, Texture& v, Conversion conversion); // on a worker
+    void dropConverted(); // under the lock
 
-    // The planes the conversion is of; its pixels until a pass uploads them, then its name.
+    // The planes and conversion kept; its pixels until a pass uploads them, then its name.
     Ref<Texture> _convertedU, _convertedV;
+    Conversion _conversion;
     bool _conversionDone = false;
     std::vector<uint8_t> _convertedPixels;
     GLuint _convertedName = 0;
@@ -362,8 +375,8 @@ public:
     // `features` asks for the build that leaves those parts out, where the source has one; the
     // full program serves otherwise.
     Shader* program(const std::string& name, unsigned features = 0);
-    // Any thread: whether the registered source of `name` has a build for converted planes.
-    bool convertsPlanes(const std::string& name);
+    // Any thread: the ShaderFeature builds the registered source of `name` has (0 if unknown).
+    unsigned declaredFeatures(const std::string& name);
 
     // Views, filters and raw outputs that the passes run. The lists do not own their entries;
     // objects leave them in their destructors.

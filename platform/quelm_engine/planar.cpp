@@ -1,6 +1,7 @@
 #include "planar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -63,9 +64,47 @@ QUELM_VECTOR_CLONES void pixelRow(const uint8_t* y, const int32_t* u, const int3
     }
 }
 
-} // namespace
+// Clamped to 0..1 in a form that vectorises.
+inline float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-void planarToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t w, uint32_t h, uint8_t* out) {
+// Straight colour of each pixel, 0 to 1, then the tone curve, the highlight lift and the colour
+// map, clamped, as finish() in the picture programs does it.
+QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int32_t* v, uint32_t w,
+                                  const ColourTone& t, uint8_t* out) {
+    const float m00 = t.matrix[0][0], m01 = t.matrix[0][1], m02 = t.matrix[0][2];
+    const float m10 = t.matrix[1][0], m11 = t.matrix[1][1], m12 = t.matrix[1][2];
+    const float m20 = t.matrix[2][0], m21 = t.matrix[2][1], m22 = t.matrix[2][2];
+    const float s0 = t.shift[0], s1 = t.shift[1], s2 = t.shift[2];
+    const float gain = t.gain, offset = t.offset, highlight = t.highlight;
+    for (uint32_t x = 0; x < w; ++x) {
+        const float l = (static_cast<float>(y[x]) - 16.0f) * (1.0f / 219.0f);
+        const float cu = static_cast<float>(u[x] - 16 * 128) * (1.0f / (16.0f * 224.0f));
+        const float cv = static_cast<float>(v[x] - 16 * 128) * (1.0f / (16.0f * 224.0f));
+        float r = unit(l + 1.5748f * cv);
+        float g = unit(l - 0.18732f * cu - 0.46812f * cv);
+        float b = unit(l + 1.8556f * cu);
+        r = r * gain + offset, g = g * gain + offset, b = b * gain + offset;
+        const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) +
+                           0.0722f * unit(b);
+        const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
+        const float lift = highlight * k * k * (3.0f - 2.0f * k);
+        r += lift, g += lift, b += lift;
+        const float rr = m00 * r + m01 * g + m02 * b + s0;
+        const float gg = m10 * r + m11 * g + m12 * b + s1;
+        const float bb = m20 * r + m21 * g + m22 * b + s2;
+        const uint32_t R = static_cast<uint32_t>(static_cast<int32_t>(unit(rr) * 255.0f + 0.5f));
+        const uint32_t G = static_cast<uint32_t>(static_cast<int32_t>(unit(gg) * 255.0f + 0.5f));
+        const uint32_t B = static_cast<uint32_t>(static_cast<int32_t>(unit(bb) * 255.0f + 0.5f));
+        const uint32_t pixel = B | (G << 8) | (R << 16) | 0xff000000u;
+        std::memcpy(out + 4 * static_cast<size_t>(x), &pixel, 4);
+    }
+}
+
+// Rows [part.y, part.y + part.height) of a frame through `row`, which gets each pixel row with its
+// filtered chroma for the whole width.
+template <class Row>
+void convertFrame(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t w, uint32_t h, const PlaneRect& part,
+                  Row row) {
     const uint32_t cw = w / 2, ch = h / 2;
     if (cw == 0 || ch == 0) return;
     thread_local std::vector<int32_t> scratch;
@@ -74,14 +113,58 @@ void planarToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t
     int32_t* column2 = column + cw + 2;
     int32_t* rowU = column2 + cw + 2;
     int32_t* rowV = rowU + w;
-    for (uint32_t row = 0; row < h; ++row) {
+    for (uint32_t r = part.y; r < part.y + part.height; ++r) {
         // Pixel row 2k + 0 sits a quarter sample below chroma row k, towards k - 1; 2k + 1 towards k + 1.
-        const uint32_t k = row / 2;
-        const uint32_t other = (row & 1) ? std::min(k + 1, ch - 1) : (k == 0 ? 0 : k - 1);
+        const uint32_t k = r / 2;
+        const uint32_t other = (r & 1) ? std::min(k + 1, ch - 1) : (k == 0 ? 0 : k - 1);
         chromaRow(u + static_cast<size_t>(k) * cw, u + static_cast<size_t>(other) * cw, cw, column, rowU);
         chromaRow(v + static_cast<size_t>(k) * cw, v + static_cast<size_t>(other) * cw, cw, column2, rowV);
-        pixelRow(y + static_cast<size_t>(row) * w, rowU, rowV, w, out + static_cast<size_t>(row) * w * 4);
+        row(y + static_cast<size_t>(r) * w, rowU, rowV, static_cast<size_t>(r - part.y));
     }
+}
+
+} // namespace
+
+ColourTone colourTone(const float a[6]) {
+    const float contrast = a[0], brightness = a[1], highlight = a[2], hue = a[3], temperature = a[4],
+                saturation = a[5];
+    ColourTone t;
+    t.gain = std::max(1.0f + contrast, 0.0f);
+    t.offset = (brightness * 0.5f - 0.5f) * t.gain + 0.5f;
+    t.highlight = highlight * 0.6f;
+    // Saturation about the luma, after a hue turn about the grey axis (Rodrigues), after the
+    // temperature shift.
+    const float angle = hue * 3.14159265f, ca = std::cos(angle), sa = std::sin(angle);
+    const float k = 0.57735027f;
+    float turn[3][3];
+    const float cross[3][3] = {{0, -k, k}, {k, 0, -k}, {-k, k, 0}}; // v -> k x v
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) turn[i][j] = (i == j ? ca : 0.0f) + sa * cross[i][j] + (1.0f - ca) * k * k;
+    const float s = std::max(1.0f + saturation, 0.0f);
+    const float luma[3] = {0.2126f, 0.7152f, 0.0722f};
+    float sat[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) sat[i][j] = (i == j ? s : 0.0f) + (1.0f - s) * luma[j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            t.matrix[i][j] = 0;
+            for (int n = 0; n < 3; ++n) t.matrix[i][j] += sat[i][n] * turn[n][j];
+        }
+    const float warm[3] = {0.15f * temperature, 0.03f * temperature, -0.15f * temperature};
+    for (int i = 0; i < 3; ++i) t.shift[i] = t.matrix[i][0] * warm[0] + t.matrix[i][1] * warm[1] + t.matrix[i][2] * warm[2];
+    return t;
+}
+
+void planarToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t w, uint32_t h, const PlaneRect& part,
+                  const ColourTone* tone, uint8_t* out) {
+    if (part.x + part.width > w || part.y + part.height > h) return;
+    const size_t x0 = part.x, pitch = static_cast<size_t>(part.width) * 4;
+    convertFrame(y, u, v, w, h, part, [&](const uint8_t* yr, const int32_t* ur, const int32_t* vr, size_t r) {
+        if (tone)
+            tonedRow(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
+        else
+            pixelRow(yr + x0, ur + x0, vr + x0, part.width, out + r * pitch);
+    });
 }
 
 } // namespace quelm

@@ -2,6 +2,7 @@
 
 #include "builtin_shaders.h"
 #include "engine_objects.h"
+#include "renderer.h"
 
 #include <array>
 #include <string>
@@ -14,13 +15,18 @@ namespace {
 // slots the program samples, or for a planar picture its colour conversion when the program can
 // draw one. Planes are not uploaded one by one here: a converting pass would have to read them
 // back.
-void uploadFor(const std::array<Ref<Texture>, 4>& textures, const std::string& shaderName) {
+void uploadFor(const std::array<Ref<Texture>, 4>& textures, const std::string& shaderName,
+               const Ref<ConstantBuffer>& constants) {
     if (!textures[0] && !textures[1] && !textures[2] && !textures[3]) return;
     const Shader* full = device().program(shaderName.empty() ? kRgbaShaderName : shaderName);
     if (!full) return;
     if (full->chroma) {
-        if ((full->features & kConvertedPlanes) && textures[0] && textures[1] && textures[2])
-            textures[0]->convertedName(*textures[1], *textures[2]);
+        if ((full->features & kConvertedPlanes) && textures[0] && textures[1] && textures[2]) {
+            float block[16] = {};
+            if (constants) constants->read(block);
+            textures[0]->convertedName(*textures[1], *textures[2],
+                                       planarConversion(full->features, block, *textures[0]).conversion);
+        }
         return;
     }
     for (size_t i = 0; i < textures.size(); ++i)
@@ -30,11 +36,13 @@ void uploadFor(const std::array<Ref<Texture>, 4>& textures, const std::string& s
 struct ItemPictures {
     std::array<Ref<Texture>, 4> textures;
     std::string shader;
+    Ref<ConstantBuffer> constants;
     bool drawn = false;
 };
 
 ItemPictures picturesOf(Item& item) {
-    return item.with([](ItemState& s) { return ItemPictures{s.textures, s.shader, s.visible && s.drawEnabled}; });
+    return item.with(
+        [](ItemState& s) { return ItemPictures{s.textures, s.shader, s.constants, s.visible && s.drawEnabled}; });
 }
 
 } // namespace
@@ -56,7 +64,7 @@ void prepareNextPass() {
         // A filter draws its item whatever the item's own visibility.
         if (Ref<Item> item = f->item()) {
             ItemPictures p = picturesOf(*item);
-            uploadFor(p.textures, p.shader);
+            uploadFor(p.textures, p.shader, p.constants);
         }
     }
     std::vector<Ref<Item>> items;
@@ -66,7 +74,7 @@ void prepareNextPass() {
         scene->snapshot(items);
         for (auto& item : items) {
             ItemPictures p = picturesOf(*item);
-            if (p.drawn) uploadFor(p.textures, p.shader);
+            if (p.drawn) uploadFor(p.textures, p.shader, p.constants);
         }
     }
 }

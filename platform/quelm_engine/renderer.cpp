@@ -98,6 +98,33 @@ void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh, GL
 // Slots of the picture block (see tex.v.hlsl).
 constexpr int kTransparencySlot = 6, kFirstAdjustmentSlot = 7, kAdjustmentSlots = 6, kRotationSlot = 13;
 
+} // namespace
+
+PlanarConversion planarConversion(unsigned features, const float constants[16], const Texture& y) {
+    PlanarConversion p;
+    p.conversion.part = {0, 0, y.width, y.height};
+    if (features & kPlainTone)
+        std::copy(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
+                  p.conversion.adjustments.begin());
+    const float originW = constants[0], originH = constants[1];
+    const float cropX = constants[2], cropY = constants[3], cropW = constants[4], cropH = constants[5];
+    if (originW <= 0 || originH <= 0 || cropW <= 0 || cropH <= 0) {
+        p.sampledAtUv = true; // no picture block: the item shows its texture as it is
+        return p;
+    }
+    auto whole = [](float v) { return v >= 0 && v == std::floor(v); };
+    if (originW == static_cast<float>(y.width) && originH == static_cast<float>(y.height) &&
+        constants[kRotationSlot] == 0 && whole(cropX) && whole(cropY) && whole(cropW) && whole(cropH) &&
+        cropX + cropW <= originW && cropY + cropH <= originH) {
+        p.conversion.part = {static_cast<uint32_t>(cropX), static_cast<uint32_t>(cropY), static_cast<uint32_t>(cropW),
+                             static_cast<uint32_t>(cropH)};
+        p.sampledAtUv = true;
+    }
+    return p;
+}
+
+namespace {
+
 // The parts of a picture program this item can do without (see ShaderFeature).
 unsigned featuresFor(const Draw& d, const float constants[16]) {
     unsigned features = 0;
@@ -129,8 +156,11 @@ void drawOne(const Draw& d, const Placement& p, bool blend) {
     unsigned features = featuresFor(d, constants);
     GLuint converted = 0;
     if (full->chroma && (full->features & kConvertedPlanes) && d.textures[0] && d.textures[1] && d.textures[2]) {
-        converted = d.textures[0]->convertedName(*d.textures[1], *d.textures[2]);
-        if (converted) features |= kConvertedPlanes;
+        const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
+        converted = d.textures[0]->convertedName(*d.textures[1], *d.textures[2], plan.conversion);
+        // Its colours carry the adjustments already, and a cropped one is all the item shows.
+        if (converted)
+            features |= kConvertedPlanes | (full->features & kPlainTone) | (plan.sampledAtUv ? kWholePicture : 0u);
     }
     Shader* sh = device().program(name, features);
     if (!sh) return;

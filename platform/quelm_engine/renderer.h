@@ -18,6 +18,17 @@ struct Placement {
 bool beginPass();
 void endPass();
 
+// How a planar item's picture (luma plane `y`, picture block `constants`) is converted on the
+// processor for a program with the given ShaderFeature builds: only its crop when that is whole
+// pixels of an upright picture of the plane's size (`sampledAtUv`: the item then shows the
+// converted picture whole), else all of it; with the colour adjustments when the program has a
+// plain-tone build to draw colours adjusted already.
+struct PlanarConversion {
+    Texture::Conversion conversion;
+    bool sampledAtUv = false;
+};
+PlanarConversion planarConversion(unsigned features, const float constants[16], const Texture& y);
+
 void handleFilters();
 void outputFrames(uint64_t pts);
 // Draws every attached view. Each view's picture is read back and handed to its texture callback

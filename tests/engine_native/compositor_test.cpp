@@ -406,11 +406,18 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         float width, height; // item size; the picture is kW x kH
         float transparency;
         int tolerance;
+        bool adjusted = false; // all six colour adjustments away from neutral
+        std::array<float, 4> crop{0, 0, kW, kH}; // left, top, width, height in picture pixels
     } cases[] = {
         {"i420_bt709", "i420_full", true, true, kW, kH, 0.0f, 2}, // converted, at its own size
         {"i420_bt709", "i420_full", true, true, kW, kH, 0.4f, 2}, // and through opacity
         {"i420_bt709", "i420_full", true, false, kW * 0.5f, kH * 0.5f, 0.0f, 4},
         {"i420_bt709", "i420_full", true, false, kW * 1.7f, kH * 1.3f, 0.0f, 4},
+        {"i420_bt709", "i420_full", true, true, kW, kH, 0.0f, 2, true}, // adjusted on the processor
+        {"i420_bt709", "i420_full", true, false, kW * 0.6f, kH * 1.2f, 0.2f, 4, true},
+        {"i420_bt709", "i420_full", true, true, 40, 30, 0.0f, 2, true, {7, 5, 40, 30}}, // only the crop converted
+        {"i420_bt709", "i420_full", true, false, 52, 26, 0.0f, 4, true, {7, 5, 40, 30}},
+        {"i420_bt709", "i420_full", true, false, 40, 30, 0.0f, 4, false, {6.5f, 5.25f, 40, 30}}, // between pixels
         {"rgba_crop", "rgba_full", false, false, kW, kH, 0.0f, 1},
         {"rgba_crop", "rgba_full", false, false, kW * 1.5f, kH * 0.75f, 0.3f, 1},
     };
@@ -431,6 +438,11 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         }
         auto block = neutralBlock(kW, kH);
         block[6] = c.transparency;
+        std::copy(c.crop.begin(), c.crop.end(), block.begin() + 2);
+        if (c.adjusted) {
+            const float adjustments[6] = {0.3f, 0.1f, 0.4f, 0.15f, 0.3f, -0.35f};
+            std::copy(adjustments, adjustments + 6, block.begin() + 7);
+        }
         void* cb = constantBuffer(block.data(), 14);
         gsItemSetConstantBuffer(i, cb);
         destroyGsConstantBuffer(cb);
@@ -442,7 +454,7 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         int worst = 0;
         for (size_t b = 0; b < full.pixels.size(); ++b)
             worst = std::max(worst, std::abs(int(reduced.pixels[b]) - int(full.pixels[b])));
-        EXPECT_LE(worst, c.tolerance) << c.shader << " " << c.width << " x " << c.height;
+        EXPECT_LE(worst, c.tolerance) << c.shader << " " << c.width << " x " << c.height << (c.adjusted ? " adjusted" : "") << " crop " << c.crop[0] << ", " << c.crop[1];
         gsItemSetVisible(i, false);
     }
     destroyGsTexture(rampTex);
