@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "tressel/runtime/thread_latency.h"
+
 namespace dorv {
 
 QAudioFormat editorAudioFormat() {
@@ -27,6 +29,9 @@ AudioThread::AudioThread() {
     _context->moveToThread(&_thread);
     QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
     _thread.start();
+    // The player's pump keeps the played count fresh every 10 ms; a pump that waits long behind
+    // other threads lets the count stand still (see PcmPlayer) and the play position then jumps.
+    post([] { tressel::requestShortTimeSlices(kAudioThreadSlice); });
 }
 
 AudioThread::~AudioThread() {

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "platform/dorv_host/dorv_host.h"
@@ -36,6 +37,8 @@ public:
     QObject* context() const { return _context; }
     // Runs fn on the audio thread (later, unless already on it).
     void post(std::function<void()> fn) const;
+    // The time slice the audio thread asks for (see tressel::requestShortTimeSlices).
+    static constexpr std::chrono::microseconds kAudioThreadSlice{500};
 
 private:
     QThread _thread;
