@@ -14,19 +14,6 @@ namespace {
 constexpr uint32_t kW = 64, kH = 48;
 constexpr Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 
-// Gives `item` a flat 16 x 8 planar YUV 4:2:0 picture of the given values.
-void setPlanes(void* item, uint8_t yValue, uint8_t uValue, uint8_t vValue) {
-    std::vector<uint8_t> y(16 * 8, yValue), u(8 * 4, uValue), v(8 * 4, vValue);
-    void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
-    void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
-    void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
-    ASSERT_TRUE(ty && tu && tv);
-    setTextures(item, ty, tu, tv);
-    destroyGsTexture(ty);
-    destroyGsTexture(tu);
-    destroyGsTexture(tv);
-}
-
 class Compositor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -306,7 +293,7 @@ TEST_F(Compositor, PlanarYuvWhiteAndBlack) {
                  {126, 128, 128, {128, 128, 128, 255}},
                  {63, 102, 240, kRed}};
     for (const Case& c : cases) {
-        setPlanes(i, c.y, c.u, c.v);
+        setFlatPlanes(i, c.y, c.u, c.v);
         EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), c.expected, 3)) << int(c.y);
     }
 }
@@ -320,7 +307,7 @@ TEST_F(Compositor, PlanarYuvOpacityAndAdjustments) {
     void* over = add(item(kW, kH, nullptr, "i420_bt709"));
     gsItemSetZValue(below, 0);
     gsItemSetZValue(over, 1);
-    setPlanes(over, 63, 102, 240); // red
+    setFlatPlanes(over, 63, 102, 240); // red
     void* cb = createGsConstantBuffer(64);
     gsItemSetConstantBuffer(over, cb);
     struct Case {
@@ -353,7 +340,7 @@ TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
     void* cb = constantBuffer(block.data(), 14);
     gsItemSetConstantBuffer(i, cb);
     destroyGsConstantBuffer(cb);
-    setPlanes(i, 63, 102, 240);
+    setFlatPlanes(i, 63, 102, 240);
     EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), {102, 102, 102, 255}, 2));
     gsItemSetShader(i, "i420_bt709");
     EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), kRed, 3));
@@ -466,7 +453,7 @@ TEST_F(Compositor, EachNewPlanarPictureShowsAtOnce) {
     void* i = addPlanar();
     for (int round = 0; round < 12; ++round) {
         const bool red = round % 2 == 0;
-        setPlanes(i, red ? 63 : 32, red ? 102 : 240, red ? 240 : 118); // red or blue
+        setFlatPlanes(i, red ? 63 : 32, red ? 102 : 240, red ? 240 : 118); // red or blue
         EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), red ? kRed : kBlue, 3)) << round;
     }
 }

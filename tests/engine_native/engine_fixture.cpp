@@ -67,6 +67,18 @@ void* item(float w, float h, void* tex, const char* shader, float x, float y) {
     return i;
 }
 
+void setFlatPlanes(void* item, uint8_t yValue, uint8_t uValue, uint8_t vValue) {
+    std::vector<uint8_t> y(16 * 8, yValue), u(8 * 4, uValue), v(8 * 4, vValue);
+    void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
+    void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
+    ASSERT_TRUE(ty && tu && tv);
+    setTextures(item, ty, tu, tv);
+    destroyGsTexture(ty);
+    destroyGsTexture(tu);
+    destroyGsTexture(tv);
+}
+
 std::array<float, 14> neutralBlock(float w, float h) { return {w, h, 0, 0, w, h, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
 void* constantBuffer(const float* values, uint32_t count) {

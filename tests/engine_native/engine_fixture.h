@@ -41,6 +41,8 @@ void* solidTexture(Rgba c); // 2 x 2, stride 8
 // An item of the given size at (x, y), showing `tex` with `shader` (the item takes its own reference).
 void* item(float w, float h, void* tex, const char* shader = "rgba", float x = 0, float y = 0);
 void setTextures(void* item, void* t0, void* t1 = nullptr, void* t2 = nullptr, void* t3 = nullptr);
+// Gives `item` a flat 16 x 8 planar YUV 4:2:0 picture of the given values.
+void setFlatPlanes(void* item, uint8_t y, uint8_t u, uint8_t v);
 
 // The 56-byte block of a visual item, with neutral values for a picture of w x h.
 std::array<float, 14> neutralBlock(float w, float h);

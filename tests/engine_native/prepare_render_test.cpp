@@ -13,19 +13,6 @@ namespace {
 constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
 constexpr uint32_t kW = 64, kH = 32;
 
-// Gives `item` a flat 16 x 8 planar YUV 4:2:0 picture (BT.709 limited: 63, 102, 240 is red).
-void setRedPlanes(void* item) {
-    std::vector<uint8_t> y(16 * 8, 63), u(8 * 4, 102), v(8 * 4, 240);
-    void* ty = createGsTexture(y.data(), 16, QUELM_FORMAT_R8, 16, 8);
-    void* tu = createGsTexture(u.data(), 8, QUELM_FORMAT_R8, 8, 4);
-    void* tv = createGsTexture(v.data(), 8, QUELM_FORMAT_R8, 8, 4);
-    ASSERT_TRUE(ty && tu && tv);
-    setTextures(item, ty, tu, tv);
-    destroyGsTexture(ty);
-    destroyGsTexture(tu);
-    destroyGsTexture(tv);
-}
-
 TEST(PrepareRender, RunsWhileTheLockIsHeldElsewhereAndThePassDrawsTheSame) {
     setUpDevice();
     // Left half: the output of a filter over a blue picture. Right half: a planar red picture.
@@ -48,7 +35,7 @@ TEST(PrepareRender, RunsWhileTheLockIsHeldElsewhereAndThePassDrawsTheSame) {
     void* cb = constantBuffer(block.data(), 14);
     gsItemSetConstantBuffer(planar, cb);
     destroyGsConstantBuffer(cb);
-    setRedPlanes(planar);
+    setFlatPlanes(planar, 63, 102, 240); // red (BT.709 limited)
     for (void* i : {source, filtered, planar}) gsSceneAddItem(scene, i);
 
     Capture capture;
