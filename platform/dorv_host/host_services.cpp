@@ -123,26 +123,39 @@ QFuture<int64_t> HostServices::createAudioDecoder(int64_t media) {
     });
 }
 
-QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSamplesRequest& request) {
-    return run([this, request]() -> std::optional<QByteArray> {
-        auto decoder = _decoders.get(request.handle);
+template <typename Fn>
+auto HostServices::onDecoder(int64_t handle, Fn fn) -> QFuture<decltype(fn(std::declval<Decoder&>()))> {
+    using T = decltype(fn(std::declval<Decoder&>()));
+    auto decoder = _decoders.find(handle);
+    if (!decoder)
+        return QtFuture::makeExceptionalFuture<T>(HostError(QStringLiteral("no decoder with handle %1").arg(handle)));
+    auto lane = decoder->calls;
+    return lane->post(_pool, hostCall([decoder = std::move(decoder), fn = std::move(fn)]() mutable -> T {
         std::lock_guard lock(decoder->mutex);
-        if (!decoder->audio) throw HostError(QStringLiteral("not an audio decoder"));
+        return fn(*decoder);
+    }));
+}
+
+QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSamplesRequest& request) {
+    return onDecoder(request.handle, [request](Decoder& decoder) -> std::optional<QByteArray> {
+        if (!decoder.audio) throw HostError(QStringLiteral("not an audio decoder"));
         if (request.duration < 0 || request.duration > 3600 * 1000)
             throw HostError(QStringLiteral("bad duration %1").arg(request.duration));
-        return decoder->audio->read(request.pts, request.duration);
+        return decoder.audio->read(request.pts, request.duration);
     });
 }
 
 QFuture<void> HostServices::destroyDecoder(int64_t handle) {
     auto decoder = _decoders.take(handle);
     if (!decoder) return QtFuture::makeExceptionalFuture(HostError(QStringLiteral("no decoder with handle %1").arg(handle)));
-    // Closing a frame-threaded decoder joins its threads: not on the caller's thread.
-    return run([decoder = std::move(decoder)]() mutable {
+    // Closing a frame-threaded decoder joins its threads: not on the caller's thread. It runs
+    // behind the reads asked for before, which are still answered.
+    auto lane = decoder->calls;
+    return lane->post(_pool, hostCall([decoder = std::move(decoder)]() mutable {
         std::lock_guard lock(decoder->mutex);
         decoder->video.reset();
         decoder->audio.reset();
-    });
+    }));
 }
 
 QFuture<int64_t> HostServices::createVideoDecoder(int64_t media) {
@@ -155,11 +168,9 @@ QFuture<int64_t> HostServices::createVideoDecoder(int64_t media) {
 }
 
 QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFrameRequest& request) {
-    return run([this, request] {
-        auto decoder = _decoders.get(request.handle);
-        std::lock_guard lock(decoder->mutex);
-        if (!decoder->video) throw HostError(QStringLiteral("not a video decoder"));
-        return decoder->video->read(request.pts, request.format);
+    return onDecoder(request.handle, [request](Decoder& decoder) {
+        if (!decoder.video) throw HostError(QStringLiteral("not a video decoder"));
+        return decoder.video->read(request.pts, request.format);
     });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // HostServices: the DorvHost of this system (FFmpeg, rlottie, Qt Multimedia, the log).
 //
-// File, decode and encode work runs on the host's own thread pool; one decoder's or encoder's
-// calls are serialised by that object's mutex, so a caller may fire several without waiting.
-// An encoder's sends and flush also run in the order they were made.
+// File, decode and encode work runs on the host's own thread pool. A decoder's reads and its
+// destroy, and an encoder's sends and flush, run one after another in the order they were made,
+// so a caller may fire several without waiting.
 // Qt Multimedia objects live on the host's audio thread. Notices are posted to the
 // user-interface thread.
 #include <QThreadPool>
@@ -17,6 +17,7 @@
 #include "platform/dorv_host/lottie_renderer.h"
 #include "platform/dorv_host/media_muxer.h"
 #include "platform/dorv_host/media_source.h"
+#include "platform/dorv_host/serial_lane.h"
 #include "platform/dorv_host/stream_encoders.h"
 #include "platform/dorv_host/video_frame_reader.h"
 
@@ -94,7 +95,8 @@ public:
 
 private:
     struct Decoder {
-        std::mutex mutex;
+        const std::shared_ptr<SerialLane> calls = std::make_shared<SerialLane>();
+        std::mutex mutex; // also taken by the counters that tests read
         std::unique_ptr<VideoFrameReader> video;
         std::unique_ptr<AudioSampleReader> audio;
     };
@@ -104,6 +106,9 @@ private:
     // Runs fn on the host pool behind every earlier call in the object's lane (see SerialLane).
     template <typename Table, typename Fn>
     auto inOrder(Table& table, int64_t handle, Fn fn) -> QFuture<decltype(fn())>;
+    // Runs fn(decoder) in the decoder's lane, under its mutex; an unknown handle fails.
+    template <typename Fn>
+    auto onDecoder(int64_t handle, Fn fn) -> QFuture<decltype(fn(std::declval<Decoder&>()))>;
     // Runs fn on the audio thread.
     template <typename T, typename Fn>
     QFuture<T> onAudio(Fn fn);

@@ -408,3 +408,58 @@ TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
         }
     }
 }
+
+namespace {
+
+// The answer of a read, or nothing when it failed.
+template <typename T>
+std::optional<T> answerOf(QFuture<std::optional<T>> future) {
+    try {
+        return get(std::move(future));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+TEST(HostDecoderCalls, ReadsInFlightAreAnsweredInCallOrderAndBeforeTheDestroy) {
+    // A caller asks for many blocks and pictures without waiting: each decoder still reads
+    // forward (no seek) and gives what one read after another gives; a destroy asked for behind
+    // reads lets them finish first.
+    Host h;
+    const int64_t whole = h.audioDecoder(toneWav());
+    const QByteArray expected = h.samples(whole, 100, 600);
+    const int64_t audio = h.audioDecoder(toneWav());
+    std::vector<QFuture<std::optional<QByteArray>>> blocks;
+    for (int64_t pts = 100; pts < 700; pts += 20) blocks.push_back(h.host->readAudioSamples({audio, pts, 20}));
+    QByteArray joined;
+    for (auto& block : blocks) joined += answerOf(block).value_or(QByteArray());
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(h.host->audioDecoderSeekCount(audio), 0);
+
+    const int64_t video = h.videoDecoder(indexClip());
+    std::vector<std::pair<int64_t, QFuture<std::optional<dorv::FrameAnswer>>>> frames;
+    for (int64_t ms = 0; ms <= 1966; ms += 33) frames.emplace_back(ms, h.host->readVideoFrame({video, ms, 2}));
+    for (auto& [ms, future] : frames) {
+        auto frame = answerOf(future);
+        ASSERT_TRUE(frame.has_value()) << ms;
+        EXPECT_EQ(frameIndex(*frame), expectedIndex(ms)) << "at " << ms << " ms";
+    }
+    EXPECT_EQ(h.host->videoDecoderSeekCount(video), 0);
+
+    const int64_t closingVideo = h.videoDecoder(indexClip());
+    std::vector<QFuture<std::optional<dorv::FrameAnswer>>> lastFrames;
+    for (int64_t ms = 0; ms < 500; ms += 33) lastFrames.push_back(h.host->readVideoFrame({closingVideo, ms, 2}));
+    auto videoDestroyed = h.host->destroyDecoder(closingVideo);
+    for (auto& frame : lastFrames) EXPECT_TRUE(answerOf(frame).has_value());
+    videoDestroyed.waitForFinished();
+
+    const int64_t closing = h.audioDecoder(toneWav());
+    std::vector<QFuture<std::optional<QByteArray>>> last;
+    for (int64_t pts = 0; pts < 200; pts += 20) last.push_back(h.host->readAudioSamples({closing, pts, 20}));
+    auto destroyed = h.host->destroyDecoder(closing);
+    for (auto& block : last) EXPECT_EQ(answerOf(block).value_or(QByteArray()).size(), 3528);
+    destroyed.waitForFinished();
+    EXPECT_FALSE(answerOf(h.host->readAudioSamples({closing, 0, 20})).has_value()) << "the decoder is gone";
+}

@@ -74,7 +74,6 @@ bool isVideoPath(const QString& path) {
     return extension != QLatin1String(".mp3");
 }
 
-// Everything one export opened, so that clean-up can close it whatever point the export reached.
 // One sounding slice's samples for one block, asked for and not yet in.
 struct BlockRead {
     EditSlicePtr slice;
@@ -82,6 +81,13 @@ struct BlockRead {
     QCoro::Task<std::optional<QByteArray>> samples;
 };
 
+// Every sounding slice's samples for the 20 ms block at project time `g` microseconds.
+struct BlockReads {
+    std::int64_t g = 0;
+    std::vector<BlockRead> reads;
+};
+
+// Everything one export opened, so that clean-up can close it whatever point the export reached.
 struct Session {
     bool engineBound = false;
     bool contextOpen = false;
@@ -99,14 +105,20 @@ struct Session {
     // flight: the next frame is composed while the encoder takes the last ones.
     std::deque<QCoro::Task<std::int64_t>> pendingVideo;
     std::deque<QCoro::Task<std::int64_t>> pendingAudio;
-    // The samples of the block at `readAheadFor`, asked for ahead of its mixing.
-    std::vector<BlockRead> readAhead;
-    std::optional<std::int64_t> readAheadFor;
+    // The samples of the next blocks, oldest first, asked for ahead of their mixing.
+    std::deque<BlockReads> readAhead;
+    // Kept from block to block: one slice's samples placed in a block, and a block's answers.
+    std::vector<std::uint8_t> packet;
+    std::vector<std::optional<QByteArray>> arrived;
     std::string frameError;
 };
 
 // Answers outstanding at most per encoder before the next frame or block goes out.
 constexpr std::size_t kEncoderCallsInFlight = 4;
+
+// Blocks after the one being mixed whose samples are asked for ahead. The host answers the
+// reads of one decoder in the order they were made, so each decoder still reads forward.
+constexpr std::size_t kBlocksReadAhead = 3;
 
 // Awaits the oldest answers until at most `keep` are outstanding.
 QCoro::Task<> awaitPending(std::deque<QCoro::Task<std::int64_t>>& pending, std::size_t keep) {
@@ -160,8 +172,10 @@ QCoro::Task<> finishFrameUpdates(std::vector<QCoro::Task<>> updates) {
 
 // Starts reading every sounding slice's samples for the 20 ms block at project time `g`
 // microseconds.
-std::vector<BlockRead> startBlockReads(const EditProject& project, std::int64_t g) {
-    std::vector<BlockRead> reads;
+BlockReads startBlockReads(const EditProject& project, std::int64_t g) {
+    BlockReads block;
+    block.g = g;
+    std::vector<BlockRead>& reads = block.reads;
     for (const auto& track : project.tracks()) {
         if (!carriesSound(track->type)) continue;
         for (const auto& slice : track->slices) {
@@ -171,42 +185,52 @@ std::vector<BlockRead> startBlockReads(const EditProject& project, std::int64_t 
             reads.push_back(BlockRead{slice, *volume, slice->readAudioSamples(g / 1000, 20)});
         }
     }
-    return reads;
+    return block;
 }
 
-// Awaits the reads asked for ahead of a block that will not be mixed, so that none is left
+// Awaits the reads asked for ahead of blocks that will not be mixed, so that none is left
 // running on a decoder.
 QCoro::Task<> dropReadAhead(Session& s) {
-    std::vector<BlockRead> reads = std::move(s.readAhead);
+    std::deque<BlockReads> blocks = std::move(s.readAhead);
     s.readAhead.clear();
-    s.readAheadFor.reset();
-    for (auto& read : reads) {
-        try {
-            co_await std::move(read.samples);
-        } catch (...) {
+    for (auto& block : blocks) {
+        for (auto& read : block.reads) {
+            try {
+                co_await std::move(read.samples);
+            } catch (...) {
+            }
         }
     }
 }
 
 // One 20 ms block of project time `g` microseconds: every sounding slice's samples mixed and
-// handed to the encoder, through the tempo changer when there is one. Once this block's samples
-// are in, the next block's are asked for, so that they are read while this one is mixed and the
-// next frame is composed; each decoder still has one read at a time.
+// handed to the encoder, through the tempo changer when there is one. Before this block's
+// samples are awaited, the next kBlocksReadAhead blocks' are asked for, so that they are read
+// while this one is mixed and the next frames are composed.
 QCoro::Task<> mixBlock(Session& s, std::int64_t g, std::int64_t& position) {
-    if (s.readAheadFor != g) {
+    if (s.readAhead.empty() || s.readAhead.front().g != g) {
         auto stale = dropReadAhead(s);
         co_await stale;
-        s.readAhead = startBlockReads(*s.project, g);
+        s.readAhead.push_back(startBlockReads(*s.project, g));
     }
-    std::vector<BlockRead> sources = std::move(s.readAhead);
-    s.readAhead.clear();
-    s.readAheadFor.reset();
-    std::vector<std::optional<QByteArray>> arrived;
-    arrived.reserve(sources.size());
-    for (auto& source : sources) arrived.push_back(co_await std::move(source.samples));
-    s.readAhead = startBlockReads(*s.project, g + OutputThread::kBlockUs);
-    s.readAheadFor = g + OutputThread::kBlockUs;
-    std::vector<std::uint8_t> packet(OutputThread::kBlockBytes);
+    while (s.readAhead.size() <= kBlocksReadAhead)
+        s.readAhead.push_back(startBlockReads(*s.project, s.readAhead.back().g + OutputThread::kBlockUs));
+    std::vector<BlockRead> sources = std::move(s.readAhead.front().reads);
+    s.readAhead.pop_front();
+    std::vector<std::optional<QByteArray>>& arrived = s.arrived;
+    arrived.clear();
+    // Every read is awaited, also after one failed, so that none is left running on a decoder.
+    std::exception_ptr failure;
+    for (auto& source : sources) {
+        try {
+            arrived.push_back(co_await std::move(source.samples));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    std::vector<std::uint8_t>& packet = s.packet;
+    packet.resize(OutputThread::kBlockBytes);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const BlockRead& source = sources[i];
         const std::optional<QByteArray>& samples = arrived[i];
