@@ -168,10 +168,25 @@ QFuture<int64_t> HostServices::createVideoDecoder(int64_t media) {
 }
 
 QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFrameRequest& request) {
-    return onDecoder(request.handle, [request](Decoder& decoder) {
+    auto answer = onDecoder(request.handle, [request](Decoder& decoder) {
         if (!decoder.video) throw HostError(QStringLiteral("not a video decoder"));
         return decoder.video->read(request.pts, request.format);
     });
+    // Once answered, the decoder gets the next forward request ready, unless a call is waiting
+    // for it by then: that one goes first.
+    if (auto decoder = _decoders.find(request.handle)) {
+        SerialLane* lane = decoder->calls.get(); // the decoder holds its lane
+        lane->post(_pool, [decoder = std::move(decoder), lane] {
+            if (lane->waiting()) return;
+            std::lock_guard lock(decoder->mutex);
+            try {
+                if (decoder->video) decoder->video->prepareNext();
+            } catch (...) {
+                // The request that needs it meets the same failure and reports it.
+            }
+        });
+    }
+    return answer;
 }
 
 int HostServices::videoDecoderSeekCount(int64_t handle) const {

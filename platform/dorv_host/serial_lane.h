@@ -41,6 +41,12 @@ public:
         return future;
     }
 
+    // Whether calls are queued behind the one running now.
+    bool waiting() const {
+        std::lock_guard lock(_mutex);
+        return !_queue.empty();
+    }
+
 private:
     void drain() {
         for (;;) {
@@ -58,7 +64,7 @@ private:
         }
     }
 
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     std::deque<std::function<void()>> _queue;
     bool _running = false;
 };

@@ -132,13 +132,16 @@ void VideoFrameReader::seekTo(int64_t ts) {
     _endOfFile = false;
     _current.reset();
     _ahead.reset();
+    _later.reset();
     _cached.reset();
+    _prepared.reset();
     _drained = false;
     _flushing = false;
     _fresh = true;
 }
 
 av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
+    if (_later) return std::move(_later);
     if (_drained) return nullptr;
     auto frame = av::newFrame();
     for (;;) {
@@ -183,8 +186,11 @@ av::FramePtr VideoFrameReader::decodeNext(int64_t limit) {
 
 const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
     const int64_t limit = limitFor(ms);
+    const bool onward = limit >= _lastLimit;
+    _lastLimit = limit;
+    _forward = onward;
     if (_current && framePts(_current.get()) < limit && ((_ahead && framePts(_ahead.get()) >= limit) ||
-                                                          (!_ahead && _drained)))
+                                                          (!_ahead && !_later && _drained)))
         return _current.get();
 
     const AVFrame* latest = _ahead ? _ahead.get() : _current.get();
@@ -199,6 +205,7 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
         seek = keyFrameBetween(_origin, limit);
     }
     if (seek) seekTo(limit - 1);
+    _forward = onward && !seek;
 
     for (int attempt = 0;; ++attempt) {
         for (;;) {
@@ -238,6 +245,32 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
     const int64_t pts = framePts(frame);
     if (_cached && _cachedEpoch == _seeks && _cachedPts == pts && _cachedFormat == format) return _cached;
+    if (_prepared && _preparedEpoch == _seeks && _preparedPts == pts && _cachedFormat == format) {
+        _cached = std::move(_prepared);
+        _prepared.reset();
+        ++_preparedUsed;
+    } else {
+        _cached = convert(frame, format);
+    }
+    _cachedPts = pts;
+    _cachedEpoch = _seeks;
+    _cachedFormat = format;
+    return _cached;
+}
+
+void VideoFrameReader::prepareNext() {
+    if (!_forward || !_ahead) return;
+    if (!_later) _later = decodeNext(_lastLimit);
+    const AVFrame* next = _ahead.get();
+    if (next->width <= 0 || next->height <= 0 || !_cached) return;
+    const int64_t pts = framePts(next);
+    if (_prepared && _preparedEpoch == _seeks && _preparedPts == pts) return;
+    _prepared = convert(next, _cachedFormat);
+    _preparedPts = pts;
+    _preparedEpoch = _seeks;
+}
+
+FrameAnswer VideoFrameReader::convert(const AVFrame* frame, int format) {
     FrameAnswer answer;
     if (format == 2 && isI420Bt709(static_cast<AVPixelFormat>(frame->format), frame->colorspace, frame->color_range,
                                    frame->height)) {
@@ -249,11 +282,8 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
         answer.width = frame->width;
         answer.height = frame->height;
     }
-    answer.ptsMs = av_rescale_q_rnd(pts - _origin, _stream->time_base, AVRational{1, 1000}, AV_ROUND_DOWN);
-    _cached = answer;
-    _cachedPts = pts;
-    _cachedEpoch = _seeks;
-    _cachedFormat = format;
+    answer.ptsMs =
+        av_rescale_q_rnd(framePts(frame) - _origin, _stream->time_base, AVRational{1, 1000}, AV_ROUND_DOWN);
     return answer;
 }
 

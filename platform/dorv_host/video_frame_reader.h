@@ -14,6 +14,11 @@
 // not even handed to the decoder (that spares the frame threads' hand-over of every such
 // packet), other codecs are told to skip them. A picture followed by a pause in a variable-rate
 // file is decoded even when the target lies far after it, since it is the answer.
+//
+// After a request that went on forward without a seek (playback, export), prepareNext() decodes
+// the following picture and converts the next answer ahead, so that the next forward request
+// finds both ready. It decodes what the next request would decode anyway, in the same order:
+// the answers are the same, and a request that jumps drops the work as a seek always did.
 #include "platform/dorv_host/frame_convert.h"
 #include "platform/dorv_host/media_source.h"
 
@@ -33,16 +38,24 @@ public:
     // otherwise. Nothing when there is no frame.
     std::optional<FrameAnswer> read(int64_t ms, int format);
 
+    // Decodes the picture after the next one and converts the next answer, when the last
+    // request went on forward; does nothing otherwise or when that is done already.
+    void prepareNext();
+
     // How many times the decoder repositioned the file (benchmarks and tests read it).
     int seekCount() const { return _seeks; }
+    // How many answers were ready from prepareNext when they were asked for (tests read it).
+    int preparedCount() const { return _preparedUsed; }
 
 private:
     int64_t limitFor(int64_t ms) const;
     int64_t framePts(const AVFrame* frame) const;
     bool keyFrameBetween(int64_t from, int64_t limit) const;
     void seekTo(int64_t ts);
-    // Decodes the next frame into a fresh AVFrame; null at the end of the stream.
+    // The next frame, decoded ahead or into a fresh AVFrame; null at the end of the stream.
     av::FramePtr decodeNext(int64_t limit);
+    // The answer for `frame` in `format`, converted now.
+    FrameAnswer convert(const AVFrame* frame, int format);
     // Whether this packet holds only H.264 pictures that nothing refers to.
     bool unreferenced(const AVPacket* packet) const;
     // The next packet of our stream, read ahead or from the file; null at the end of the file.
@@ -65,6 +78,7 @@ private:
     bool _endOfFile = false;
     av::FramePtr _current; // largest time not after the last request
     av::FramePtr _ahead;   // the next frame, already decoded
+    av::FramePtr _later;   // the frame after _ahead, decoded ahead by prepareNext
     bool _drained = false; // the decoder has given its last frame
     bool _flushing = false;
     bool _fresh = true;    // nothing read since opening or seeking
@@ -74,6 +88,12 @@ private:
     int _cachedFormat = 0;
     int64_t _cachedPts = 0;
     int _cachedEpoch = -1;
+    int64_t _lastLimit = 0;
+    bool _forward = false; // the last request went on forward without a seek
+    std::optional<FrameAnswer> _prepared; // _ahead in _cachedFormat, converted ahead
+    int64_t _preparedPts = 0;
+    int _preparedEpoch = -1;
+    int _preparedUsed = 0;
 };
 
 } // namespace dorv

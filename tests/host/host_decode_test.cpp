@@ -463,3 +463,38 @@ TEST(HostDecoderCalls, ReadsInFlightAreAnsweredInCallOrderAndBeforeTheDestroy) {
     destroyed.waitForFinished();
     EXPECT_FALSE(answerOf(h.host->readAudioSamples({closing, 0, 20})).has_value()) << "the decoder is gone";
 }
+
+TEST(HostVideoDecoder, ForwardReadsFindTheNextAnswerReadyAndJumpsPrepareNothing) {
+    // A reader that gets the next answer ready after each request gives the very pictures of one
+    // that does not, also for repeated times and B-frame clips; after a jump it prepares nothing.
+    const QString bframes = ffmpegFixture(
+        QStringLiteral("bframes.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v",
+                                        "libx264", "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"});
+    for (const QString& clip : {indexClip(), bframes}) {
+        SCOPED_TRACE(clip.toStdString());
+        auto source = dorv::probeMedia(clip);
+        ASSERT_TRUE(source.has_value());
+        dorv::VideoFrameReader plain(*source, 0);
+        dorv::VideoFrameReader ahead(*source, 0);
+        auto same = [&](int64_t ms) {
+            auto a = plain.read(ms, 2);
+            auto b = ahead.read(ms, 2);
+            ahead.prepareNext();
+            ASSERT_TRUE(a.has_value() && b.has_value()) << ms;
+            EXPECT_EQ(b->ptsMs, a->ptsMs) << "at " << ms << " ms";
+            EXPECT_EQ(b->planes[0].data, a->planes[0].data) << "at " << ms << " ms";
+            EXPECT_EQ(b->planes[2].data, a->planes[2].data) << "at " << ms << " ms";
+        };
+        int forward = 0;
+        for (int k = 0; k < 59; ++k, ++forward) {
+            const int64_t ms = int64_t(k) * 1000 / 30;
+            same(ms);
+            if (k % 10 == 3) same(ms + 20); // the same picture again
+        }
+        EXPECT_EQ(ahead.seekCount(), 0);
+        EXPECT_GE(ahead.preparedCount(), forward - 1);
+        const int prepared = ahead.preparedCount();
+        for (int64_t ms : {1900, 1400, 1000, 700, 300, 33}) same(ms);
+        EXPECT_EQ(ahead.preparedCount(), prepared) << "work ahead after a jump";
+    }
+}
