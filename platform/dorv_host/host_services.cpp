@@ -168,13 +168,29 @@ QFuture<int64_t> HostServices::createVideoDecoder(int64_t media) {
 }
 
 QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFrameRequest& request) {
-    auto answer = onDecoder(request.handle, [request](Decoder& decoder) {
-        if (!decoder.video) throw HostError(QStringLiteral("not a video decoder"));
-        return decoder.video->read(request.pts, request.format);
-    });
+    auto decoder = _decoders.find(request.handle);
+    // An answer ready in a decoder that nothing else uses is given on the caller's thread.
+    std::optional<QFuture<std::optional<FrameAnswer>>> answer;
+    if (decoder) {
+        decoder->calls->runNowIfIdle(_pool, [&] {
+            std::unique_lock lock(decoder->mutex, std::try_to_lock);
+            if (!lock || !decoder->video || !decoder->video->answersAtOnce(request.pts, request.format)) return;
+            try {
+                answer = QtFuture::makeReadyFuture(decoder->video->read(request.pts, request.format));
+            } catch (const std::exception& e) {
+                answer = QtFuture::makeExceptionalFuture<std::optional<FrameAnswer>>(HostError(QString::fromUtf8(e.what())));
+            }
+        });
+    }
+    if (!answer) {
+        answer = onDecoder(request.handle, [request](Decoder& decoder) {
+            if (!decoder.video) throw HostError(QStringLiteral("not a video decoder"));
+            return decoder.video->read(request.pts, request.format);
+        });
+    }
     // Once answered, the decoder gets the next forward request ready, unless a call is waiting
     // for it by then: that one goes first.
-    if (auto decoder = _decoders.find(request.handle)) {
+    if (decoder) {
         SerialLane* lane = decoder->calls.get(); // the decoder holds its lane
         lane->post(_pool, [decoder = std::move(decoder), lane] {
             if (lane->waiting()) return;
@@ -186,7 +202,7 @@ QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFram
             }
         });
     }
-    return answer;
+    return *answer;
 }
 
 int HostServices::videoDecoderSeekCount(int64_t handle) const {

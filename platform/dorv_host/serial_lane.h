@@ -41,6 +41,32 @@ public:
         return future;
     }
 
+    // Runs fn on the calling thread when no call of the lane is queued or running; calls posted
+    // meanwhile wait behind it. False, without running fn, when the lane is busy.
+    template <typename Fn>
+    bool runNowIfIdle(QThreadPool& pool, Fn&& fn) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_running) return false;
+            _running = true;
+        }
+        struct Release {
+            SerialLane* lane;
+            QThreadPool& pool;
+            ~Release() {
+                bool start = false;
+                {
+                    std::lock_guard lock(lane->_mutex);
+                    start = !lane->_queue.empty();
+                    if (!start) lane->_running = false;
+                }
+                if (start) pool.start([self = lane->shared_from_this()] { self->drain(); });
+            }
+        } release{this, pool};
+        fn();
+        return true;
+    }
+
     // Whether calls are queued behind the one running now.
     bool waiting() const {
         std::lock_guard lock(_mutex);

@@ -206,6 +206,7 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
     }
     if (seek) seekTo(limit - 1);
     _forward = onward && !seek;
+    int decoded = 0;
 
     for (int attempt = 0;; ++attempt) {
         for (;;) {
@@ -218,6 +219,8 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
             }
             auto next = decodeNext(limit);
             if (!next) break;
+            // Many pictures decoded on the way to the target: a jump, not playback.
+            if (++decoded > 3) _forward = false;
             if (framePts(next.get()) >= limit) _ahead = std::move(next);
             else if (!_current || framePts(next.get()) >= framePts(_current.get())) _current = std::move(next);
             // else a picture given out of order after a later one: the later one stays the answer
@@ -256,6 +259,17 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     _cachedEpoch = _seeks;
     _cachedFormat = format;
     return _cached;
+}
+
+bool VideoFrameReader::answersAtOnce(int64_t ms, int format) const {
+    const int64_t limit = limitFor(ms);
+    if (!_current || framePts(_current.get()) >= limit || format != _cachedFormat) return false;
+    if ((_ahead && framePts(_ahead.get()) >= limit) || (!_ahead && !_later && _drained))
+        return _cached && _cachedEpoch == _seeks && _cachedPts == framePts(_current.get());
+    // The answer is the next picture when the one after it is decoded and comes after the target.
+    if (!_ahead || !_later || framePts(_later.get()) < limit) return false;
+    if (keyFrameBetween(framePts(_ahead.get()), limit)) return false;
+    return _prepared && _preparedEpoch == _seeks && _preparedPts == framePts(_ahead.get());
 }
 
 void VideoFrameReader::prepareNext() {

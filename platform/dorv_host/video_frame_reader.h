@@ -39,8 +39,13 @@ public:
     std::optional<FrameAnswer> read(int64_t ms, int format);
 
     // Decodes the picture after the next one and converts the next answer, when the last
-    // request went on forward; does nothing otherwise or when that is done already.
+    // request went on forward a frame or two; does nothing otherwise or when that is done
+    // already.
     void prepareNext();
+
+    // Whether read(ms, format) would give an answer already converted, without decoding,
+    // converting or seeking.
+    bool answersAtOnce(int64_t ms, int format) const;
 
     // How many times the decoder repositioned the file (benchmarks and tests read it).
     int seekCount() const { return _seeks; }

@@ -466,7 +466,8 @@ TEST(HostDecoderCalls, ReadsInFlightAreAnsweredInCallOrderAndBeforeTheDestroy) {
 
 TEST(HostVideoDecoder, ForwardReadsFindTheNextAnswerReadyAndJumpsPrepareNothing) {
     // A reader that gets the next answer ready after each request gives the very pictures of one
-    // that does not, also for repeated times and B-frame clips; after a jump it prepares nothing.
+    // that does not, also for repeated times and B-frame clips, and says so before each forward
+    // request; after a jump it prepares nothing.
     const QString bframes = ffmpegFixture(
         QStringLiteral("bframes.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v",
                                         "libx264", "-g", "45", "-bf", "3", "-pix_fmt", "yuv420p"});
@@ -488,13 +489,18 @@ TEST(HostVideoDecoder, ForwardReadsFindTheNextAnswerReadyAndJumpsPrepareNothing)
         int forward = 0;
         for (int k = 0; k < 59; ++k, ++forward) {
             const int64_t ms = int64_t(k) * 1000 / 30;
+            if (k > 0) EXPECT_TRUE(ahead.answersAtOnce(ms, 2)) << ms;
             same(ms);
             if (k % 10 == 3) same(ms + 20); // the same picture again
         }
         EXPECT_EQ(ahead.seekCount(), 0);
         EXPECT_GE(ahead.preparedCount(), forward - 1);
         const int prepared = ahead.preparedCount();
-        for (int64_t ms : {1900, 1400, 1000, 700, 300, 33}) same(ms);
+        for (int64_t ms : {1900, 1400, 1000, 700, 300, 33}) {
+            EXPECT_FALSE(ahead.answersAtOnce(ms, 2)) << ms;
+            same(ms);
+        }
+        EXPECT_FALSE(ahead.answersAtOnce(66, 1)) << "another format is converted on request";
         EXPECT_EQ(ahead.preparedCount(), prepared) << "work ahead after a jump";
     }
 }

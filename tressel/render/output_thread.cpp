@@ -114,7 +114,7 @@ struct Session {
 };
 
 // Answers outstanding at most per encoder before the next frame or block goes out.
-constexpr std::size_t kEncoderCallsInFlight = 4;
+constexpr std::size_t kEncoderCallsInFlight = 8;
 
 // Blocks after the one being mixed whose samples are asked for ahead. The host answers the
 // reads of one decoder in the order they were made, so each decoder still reads forward.
