@@ -336,9 +336,11 @@ inline constexpr GLenum kPictureStorage = GL_BGRA;
 //   picture of slot 0 upright (no crop, no source rotation, origin size equal to the texture's).
 // - QUELM_CONVERTED_PLANES, for programs of planar pictures: slot 0 holds the picture already
 //   converted to colour on the processor (Texture::convertedName), for items whose planes fit
-//   it. Rasterizers without a GPU convert far faster so. Shown at its own size the picture is the
-//   same; at other sizes it is filtered after the conversion instead of before, which differs
-//   only where colours clip or the chroma changes sharply.
+//   it; with a plain-tone build it also carries the colour adjustments, and a whole-pixel crop of
+//   an upright picture is converted alone (see render::planarConversion). Rasterizers without a
+//   GPU draw far faster so. Shown at its own size the picture is the same; at other sizes it is
+//   filtered after the conversion instead of before, which differs only where colours clip, the
+//   highlight curve bends or the chroma changes sharply.
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
 inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
 inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";
