@@ -98,6 +98,21 @@ void bindSlots(const std::array<Ref<Texture>, 4>& textures, const Shader& sh, GL
 // Slots of the picture block (see tex.v.hlsl).
 constexpr int kTransparencySlot = 6, kFirstAdjustmentSlot = 7, kAdjustmentSlots = 6, kRotationSlot = 13;
 
+// The picture block's placement of the picture: origin size and crop in picture pixels, and the
+// source rotation. Without a block (origin or crop empty) the item shows its texture as it is.
+struct PictureBlock {
+    float originW, originH, cropX, cropY, cropW, cropH, rotation;
+    bool described() const { return originW > 0 && originH > 0 && cropW > 0 && cropH > 0; }
+    // Upright and of the texture's own size, so crop pixels are texture pixels.
+    bool uprightOver(const Texture& t) const {
+        return rotation == 0 && originW == static_cast<float>(t.width) && originH == static_cast<float>(t.height);
+    }
+};
+
+PictureBlock pictureBlock(const float constants[16]) {
+    return {constants[0], constants[1], constants[2], constants[3], constants[4], constants[5], constants[kRotationSlot]};
+}
+
 } // namespace
 
 PlanarConversion planarConversion(unsigned features, const float constants[16], const Texture& y) {
@@ -106,18 +121,16 @@ PlanarConversion planarConversion(unsigned features, const float constants[16], 
     if (features & kPlainTone)
         std::copy(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
                   p.conversion.adjustments.begin());
-    const float originW = constants[0], originH = constants[1];
-    const float cropX = constants[2], cropY = constants[3], cropW = constants[4], cropH = constants[5];
-    if (originW <= 0 || originH <= 0 || cropW <= 0 || cropH <= 0) {
-        p.sampledAtUv = true; // no picture block: the item shows its texture as it is
+    const PictureBlock b = pictureBlock(constants);
+    if (!b.described()) {
+        p.sampledAtUv = true;
         return p;
     }
     auto whole = [](float v) { return v >= 0 && v == std::floor(v); };
-    if (originW == static_cast<float>(y.width) && originH == static_cast<float>(y.height) &&
-        constants[kRotationSlot] == 0 && whole(cropX) && whole(cropY) && whole(cropW) && whole(cropH) &&
-        cropX + cropW <= originW && cropY + cropH <= originH) {
-        p.conversion.part = {static_cast<uint32_t>(cropX), static_cast<uint32_t>(cropY), static_cast<uint32_t>(cropW),
-                             static_cast<uint32_t>(cropH)};
+    if (b.uprightOver(y) && whole(b.cropX) && whole(b.cropY) && whole(b.cropW) && whole(b.cropH) &&
+        b.cropX + b.cropW <= b.originW && b.cropY + b.cropH <= b.originH) {
+        p.conversion.part = {static_cast<uint32_t>(b.cropX), static_cast<uint32_t>(b.cropY),
+                             static_cast<uint32_t>(b.cropW), static_cast<uint32_t>(b.cropH)};
         p.sampledAtUv = true;
     }
     return p;
@@ -131,15 +144,10 @@ unsigned featuresFor(const Draw& d, const float constants[16]) {
     if (std::all_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
                     [](float v) { return v == 0.0f; }))
         features |= kPlainTone;
-    const float originW = constants[0], originH = constants[1];
-    const float cropX = constants[2], cropY = constants[3], cropW = constants[4], cropH = constants[5];
-    if (originW <= 0 || originH <= 0 || cropW <= 0 || cropH <= 0) {
-        features |= kWholePicture; // no picture block: the item shows its texture as it is
-    } else if (d.textures[0] && cropX == 0 && cropY == 0 && cropW == originW && cropH == originH &&
-               constants[kRotationSlot] == 0 && originW == static_cast<float>(d.textures[0]->width) &&
-               originH == static_cast<float>(d.textures[0]->height)) {
+    const PictureBlock b = pictureBlock(constants);
+    if (!b.described() || (d.textures[0] && b.uprightOver(*d.textures[0]) && b.cropX == 0 && b.cropY == 0 &&
+                           b.cropW == b.originW && b.cropH == b.originH))
         features |= kWholePicture;
-    }
     return features;
 }
 
