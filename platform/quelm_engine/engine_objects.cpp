@@ -139,7 +139,15 @@ void Texture::convert(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
     const auto& a = _conversion.adjustments;
     const bool adjusted = std::any_of(a.begin(), a.end(), [](float value) { return value != 0.0f; });
     const ColourTone tone = adjusted ? colourTone(a.data()) : ColourTone{};
-    planarToBgra(y, u, v, width, height, _conversion.part, adjusted ? &tone : nullptr, _convertedPixels.data());
+    // In bands shared with the pool: the pass that needs this picture may be waiting for it.
+    const PlaneRect whole = _conversion.part;
+    const uint32_t bands = whole.height >= 128 ? 8 : 1, w = width, h = height;
+    uint8_t* out = _convertedPixels.data();
+    WorkerPool::shared().share(bands, 3, [&](uint32_t band) {
+        const uint32_t from = whole.height * band / bands, to = whole.height * (band + 1) / bands;
+        planarToBgra(y, u, v, w, h, {whole.x, whole.y + from, whole.width, to - from}, adjusted ? &tone : nullptr,
+                     out + static_cast<size_t>(from) * whole.width * 4);
+    });
     _conversionDone = true;
 }
 
@@ -169,32 +177,49 @@ void Texture::convertAhead(Texture& u, Texture& v, Conversion c) {
     convert(_pixels.data(), u._pixels.data(), v._pixels.data());
 }
 
+bool Texture::holdConverted(Texture& u, Texture& v, const Conversion& c) {
+    const bool these = convertedFrom(u, v, c);
+    if (these && (_convertedName || _conversionDone)) return true;
+    // Not converted ahead, or its job has not started yet (it finds this done and returns).
+    std::vector<uint8_t> scratchY, scratchU, scratchV;
+    const uint8_t* y = planeBytes(scratchY);
+    const uint8_t* pu = y ? u.planeBytes(scratchU) : nullptr;
+    const uint8_t* pv = pu ? v.planeBytes(scratchV) : nullptr;
+    if (pv) {
+        dropConverted();
+        _convertedU = Ref<Texture>::share(&u);
+        _convertedV = Ref<Texture>::share(&v);
+        _conversion = c;
+        convert(y, pu, pv);
+    }
+    for (auto* scratch : {&scratchY, &scratchU, &scratchV})
+        if (!scratch->empty()) device().giveBuffer(std::move(*scratch));
+    return pv != nullptr;
+}
+
 GLuint Texture::convertedName(Texture& u, Texture& v, const Conversion& c) {
     if (!fitsConversion(u, v, c)) return 0;
     std::scoped_lock lock(_mutex, u._mutex, v._mutex);
-    const bool these = convertedFrom(u, v, c);
-    if (these && _convertedName) return _convertedName;
-    if (!these || !_conversionDone) {
-        // Not converted ahead, or its job has not started yet (it finds this done and returns).
-        std::vector<uint8_t> scratchY, scratchU, scratchV;
-        const uint8_t* y = planeBytes(scratchY);
-        const uint8_t* pu = y ? u.planeBytes(scratchU) : nullptr;
-        const uint8_t* pv = pu ? v.planeBytes(scratchV) : nullptr;
-        if (pv) {
-            dropConverted();
-            _convertedU = Ref<Texture>::share(&u);
-            _convertedV = Ref<Texture>::share(&v);
-            _conversion = c;
-            convert(y, pu, pv);
-        }
-        for (auto* scratch : {&scratchY, &scratchU, &scratchV})
-            if (!scratch->empty()) device().giveBuffer(std::move(*scratch));
-        if (!pv) return 0;
-    }
+    if (!holdConverted(u, v, c)) return 0;
+    if (_convertedName) return _convertedName;
     _convertedName = textureWith(c.part.width, c.part.height, kPictureStorage, _convertedPixels.data(), GL_BGRA);
     device().giveBuffer(std::move(_convertedPixels));
     _convertedPixels = {};
     return _convertedName;
+}
+
+bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint target) {
+    if (!fitsConversion(u, v, c)) return false;
+    std::scoped_lock lock(_mutex, u._mutex, v._mutex);
+    // Once uploaded into a texture of its own the pixels are gone, and drawing that is as cheap.
+    if (!holdConverted(u, v, c) || _convertedName ||
+        _convertedPixels.size() < static_cast<size_t>(c.part.width) * c.part.height * 4)
+        return false;
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(c.part.width), static_cast<GLsizei>(c.part.height),
+                    GL_BGRA, GL_UNSIGNED_BYTE, _convertedPixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0); // the target is drawn into next, never sampled
+    return true;
 }
 
 void Texture::dropConverted() {

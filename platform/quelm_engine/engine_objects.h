@@ -89,6 +89,11 @@ public:
     // with this texture until asked for with other planes or another conversion. 0 unless this
     // plane's size is even, the chroma planes are half of it and the part lies inside it.
     GLuint convertedName(Texture& u, Texture& v, const Conversion& conversion);
+    // Render thread: writes that picture into the top-left of the texture `target` (blue-first
+    // storage of at least the part's size) instead of into a texture of its own, keeping its
+    // pixels for a later convertedName. False, writing nothing, when the picture cannot be made
+    // or is already held in its own texture.
+    bool copyConverted(Texture& u, Texture& v, const Conversion& conversion, GLuint target);
     // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
     void startConversion(Texture& u, Texture& v, const Conversion& conversion);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
@@ -110,6 +115,9 @@ private:
     bool convertedFrom(const Texture& u, const Texture& v, const Conversion& conversion) const;
     void convert(const uint8_t* y, const uint8_t* u, const uint8_t* v);
     void convertAhead(Texture& u, Texture& v, Conversion conversion); // on a worker
+    // Under the three locks: whether the conversion of these planes is held (as pixels or as a
+    // name), converting it now when it is not.
+    bool holdConverted(Texture& u, Texture& v, const Conversion& conversion);
     void dropConverted(); // under the lock
 
     // The planes and conversion kept; its pixels until a pass uploads them, then its name.

@@ -1,10 +1,6 @@
 #include "nv12.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
 
 #include "worker_pool.h"
 
@@ -104,27 +100,9 @@ void pictureToNv12Shared(const uint8_t* pixels, PixelOrder order, size_t stride,
         pictureToNv12(pixels, order, stride, w, h, y, uv);
         return;
     }
-    // Bands go to whoever asks next, so a worker that starts late only takes what is left.
-    struct Shared {
-        std::atomic<uint32_t> next{0};
-        std::atomic<uint32_t> done{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    auto shared = std::make_shared<Shared>();
-    auto work = [=]() {
-        for (uint32_t band; (band = shared->next.fetch_add(1)) < kBands;) {
-            convertRows(pixels, order, stride, w, h, y, uv, ch * band / kBands, ch * (band + 1) / kBands);
-            if (shared->done.fetch_add(1) + 1 == kBands) {
-                std::lock_guard lock(shared->mutex);
-                shared->finished.notify_all();
-            }
-        }
-    };
-    WorkerPool::shared().post(work);
-    work();
-    std::unique_lock lock(shared->mutex);
-    shared->finished.wait(lock, [&] { return shared->done.load() == kBands; });
+    WorkerPool::shared().share(kBands, 2, [=](uint32_t band) {
+        convertRows(pixels, order, stride, w, h, y, uv, ch * band / kBands, ch * (band + 1) / kBands);
+    });
 }
 
 QUELM_VECTOR_CLONES void swapRedBlue(uint8_t* pixels, size_t count) {

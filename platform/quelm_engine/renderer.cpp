@@ -193,8 +193,8 @@ void useBlending() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// Draws the scene's visible, draw-enabled items in ascending z into the bound target.
-void drawScene(Scene& scene, const Placement& p) {
+// The scene's visible, draw-enabled items in ascending z, into t.order.
+void collect(Scene& scene) {
     scene.snapshot(t.items);
     if (t.draws.size() < t.items.size()) t.draws.resize(t.items.size());
     t.order.clear();
@@ -203,14 +203,49 @@ void drawScene(Scene& scene, const Placement& p) {
         if (t.draws[i].visible && t.draws[i].drawEnabled) t.order.push_back(&t.draws[i]);
     }
     std::stable_sort(t.order.begin(), t.order.end(), [](const Draw* a, const Draw* b) { return a->z < b->z; });
+}
+
+// Draws the collected items from `first` on into the bound target, then lets go of them all.
+void drawCollected(const Placement& p, size_t first) {
     useBlending();
-    for (const Draw* d : t.order) drawOne(*d, p, true);
+    for (size_t i = first; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
     // Drop the references now so released objects do not linger until the next pass.
     for (size_t i = 0; i < t.items.size(); ++i) {
         t.draws[i].textures = {};
         t.draws[i].constantBuffer = nullptr;
     }
     t.items.clear();
+    t.order.clear();
+}
+
+// An opaque planar item that fills the whole target upright at one picture pixel per target
+// pixel samples its converted picture at the texel centres, so the target ends up holding exactly
+// that picture: it is copied into `target` (the bound target's colour texture) in place of
+// clearing the target and drawing the item. False, changing nothing, for any other item.
+bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
+    if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return false;
+    if (target.width != p.targetWidth || target.height != p.targetHeight) return false;
+    constexpr float kEpsilon = 1e-3f;
+    const float left = p.originX + p.scaleX * (d.x - d.w / 2), top = p.originY + p.scaleY * (d.y - d.h / 2);
+    if (std::abs(left) > kEpsilon || std::abs(top) > kEpsilon ||
+        std::abs(p.scaleX * d.w - static_cast<float>(p.targetWidth)) > kEpsilon ||
+        std::abs(p.scaleY * d.h - static_cast<float>(p.targetHeight)) > kEpsilon)
+        return false;
+    float constants[16] = {};
+    if (d.constantBuffer) d.constantBuffer->read(constants);
+    if (constants[kTransparencySlot] > 0.0f) return false;
+    const std::string& name = d.shader.empty() ? kRgbaShaderName : d.shader;
+    const Shader* full = device().program(name);
+    if (!full || !full->chroma || !(full->features & kConvertedPlanes)) return false;
+    const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
+    if (!plan.sampledAtUv || plan.conversion.part.width != p.targetWidth ||
+        plan.conversion.part.height != p.targetHeight)
+        return false;
+    // Only where the program has a build that shows converted pictures as they are.
+    const unsigned features = featuresFor(d, constants) | kConvertedPlanes | (full->features & kPlainTone) | kWholePicture;
+    if (device().program(name, features) == full) return false;
+    const GLuint storage = target.glName();
+    return storage && d.textures[0]->copyConverted(*d.textures[1], *d.textures[2], plan.conversion, storage);
 }
 
 void clear(float r, float g, float b, float a) {
@@ -219,22 +254,32 @@ void clear(float r, float g, float b, float a) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void scissorTo(float x0, float y0, float w, float h) {
+// Limits drawing to that rectangle, rounded to whole pixels; gives the box (x, y, w, h).
+std::array<GLint, 4> scissorTo(float x0, float y0, float w, float h) {
     glEnable(GL_SCISSOR_TEST);
     const GLint ix = static_cast<GLint>(std::lround(x0)), iy = static_cast<GLint>(std::lround(y0));
-    glScissor(ix, iy, std::max(0, static_cast<GLint>(std::lround(x0 + w)) - ix),
-              std::max(0, static_cast<GLint>(std::lround(y0 + h)) - iy));
+    const std::array<GLint, 4> box{ix, iy, std::max(0, static_cast<GLint>(std::lround(x0 + w)) - ix),
+                                   std::max(0, static_cast<GLint>(std::lround(y0 + h)) - iy)};
+    glScissor(box[0], box[1], box[2], box[3]);
+    return box;
 }
 
 // Draws `scene` letterboxed into the bound target (black canvas), scaled by (sx, sy) about its
-// centre at (cx, cy).
-void drawSceneAt(Scene& scene, uint32_t targetW, uint32_t targetH, float cx, float cy, float sx, float sy) {
+// centre at (cx, cy). `target`, when given, is the bound target's colour texture.
+void drawSceneAt(Scene& scene, uint32_t targetW, uint32_t targetH, float cx, float cy, float sx, float sy,
+                 Texture* target = nullptr) {
     const float w = static_cast<float>(scene.width) * sx, h = static_cast<float>(scene.height) * sy;
-    scissorTo(cx - w / 2, cy - h / 2, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Placement p{targetW, targetH, cx, cy, sx, sy};
-    drawScene(scene, p);
+    const std::array<GLint, 4> box = scissorTo(cx - w / 2, cy - h / 2, w, h);
+    const Placement p{targetW, targetH, cx, cy, sx, sy};
+    collect(scene);
+    const bool wholeTarget = box[0] == 0 && box[1] == 0 && box[2] == static_cast<GLint>(targetW) &&
+                             box[3] == static_cast<GLint>(targetH);
+    const size_t first = target && wholeTarget && !t.order.empty() && copyFilling(*t.order.front(), p, *target) ? 1 : 0;
+    if (first == 0) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    drawCollected(p, first);
     glDisable(GL_SCISSOR_TEST);
 }
 
@@ -287,12 +332,14 @@ void handleFilters() {
         const bool unchanged = f->target.fbo && f->shownItem == item.get() &&
                                (!item || (f->shownItemVersion == d.version && f->shownConstantsVersion == constantsVersion));
         if (!unchanged && f->target.bind(f->width, f->height, kPictureStorage)) {
-            clear(0, 0, 0, 0);
-            if (item) {
-                // The filter shows its item whatever the item's own visibility and scene drawing.
-                glDisable(GL_BLEND); // keep straight alpha in the output
-                Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
-                drawOne(d, p, false);
+            // The filter shows its item whatever the item's own visibility and scene drawing.
+            const Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
+            if (!item || !copyFilling(d, p, *f->target.color)) {
+                clear(0, 0, 0, 0);
+                if (item) {
+                    glDisable(GL_BLEND); // keep straight alpha in the output
+                    drawOne(d, p, false);
+                }
             }
             f->shownItem = item.get();
             f->shownItemVersion = item ? d.version : 0;
@@ -343,7 +390,7 @@ void outputFrames(uint64_t pts) {
         if (!o->picture.bind(pw, ph, kPictureStorage)) continue;
         // The picture is the scene's own shape, so drawSceneAt clears all of it.
         drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
-                    static_cast<float>(ph) / static_cast<float>(scene.height));
+                    static_cast<float>(ph) / static_cast<float>(scene.height), o->picture.color.get());
         if (pw == w && ph == h) {
             // Composed at the frame's own size: one read-back and the conversion on this thread
             // cost far less than two more passes over every pixel.
@@ -466,7 +513,7 @@ void drawViewScene(View* view, uint32_t width, uint32_t height) {
     const float sx = static_cast<float>(width) / static_cast<float>(scene->width);
     const float sy = static_cast<float>(height) / static_cast<float>(scene->height);
     glViewport(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
-    drawSceneAt(*scene, s.width, s.height, s.width / 2.0f, s.height / 2.0f, sx, sy);
+    drawSceneAt(*scene, s.width, s.height, s.width / 2.0f, s.height / 2.0f, sx, sy, view->target.color.get());
     glViewport(0, 0, static_cast<GLsizei>(t.viewportW), static_cast<GLsizei>(t.viewportH));
     t.bound = nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,11 @@ public:
     ~WorkerPool(); // runs what is queued, then joins
 
     void post(std::function<void()> job);
+
+    // Runs work(0) .. work(bands - 1) on the calling thread and on up to `helpers` pool threads,
+    // each band taken by whoever asks next, and returns when all are done. The caller takes
+    // bands too, so this finishes even when every pool thread is busy (or is the caller).
+    void share(uint32_t bands, unsigned helpers, std::function<void(uint32_t band)> work);
 
 private:
     explicit WorkerPool(unsigned threads);

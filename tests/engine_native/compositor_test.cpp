@@ -2,9 +2,11 @@
 // planar YUV, shader errors, and drawing from several threads.
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 using namespace engine_test;
@@ -13,6 +15,41 @@ namespace {
 
 constexpr uint32_t kW = 64, kH = 48;
 constexpr Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+// Registers the program of `asset` again as `name` with the given macros renamed, so that the
+// engine has none of the builds they mark and always draws with the full program.
+void registerWithout(const char* asset, const char* name, std::initializer_list<const char*> macros) {
+    std::string source = readAsset(asset);
+    for (const std::string macro : macros)
+        for (size_t at = source.find(macro); at != std::string::npos; at = source.find(macro, at))
+            source.replace(at, macro.size(), "QUELM_NEVER_DEFINED");
+    gsDeviceAddShader(name, readAsset("assets/hlsl/tex.v.hlsl").c_str(), source.c_str());
+}
+
+// The three planes of a w x h 4:2:0 picture: sharp luma and chroma edges, so that any other
+// filtering shows, or gentle ramps.
+std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp) {
+    std::vector<uint8_t> y(w * h), u((w / 2) * (h / 2)), v(u.size());
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c)
+            y[r * w + c] = static_cast<uint8_t>(sharp ? 16 + (c * 7 + r * 3) % 220 : 70 + c + r);
+    for (uint32_t r = 0; r < h / 2; ++r)
+        for (uint32_t c = 0; c < w / 2; ++c) {
+            u[r * (w / 2) + c] = sharp ? (((c / 3 + r / 2) % 2) ? 40 : 220) : static_cast<uint8_t>(100 + c + r);
+            v[r * (w / 2) + c] = static_cast<uint8_t>(sharp ? 60 + 5 * c + 2 * r : 160 - c - r);
+        }
+    return {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h),
+            createGsTexture(u.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2),
+            createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
+}
+
+// The largest difference of any channel of two pictures of one size.
+int worstDifference(const Picture& a, const Picture& b) {
+    if (a.pixels.size() != b.pixels.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+}
 
 class Compositor : public ::testing::Test {
 protected:
@@ -353,32 +390,9 @@ TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
 // size are filtered after the conversion instead of before, which only leaves smooth colours that
 // nowhere clip unchanged.
 TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
-    const std::string vertex = readAsset("assets/hlsl/tex.v.hlsl");
-    auto registerWithout = [&](const char* asset, const char* name, std::initializer_list<const char*> macros) {
-        std::string source = readAsset(asset);
-        for (const std::string macro : macros)
-            for (size_t at = source.find(macro); at != std::string::npos; at = source.find(macro, at))
-                source.replace(at, macro.size(), "QUELM_NEVER_DEFINED");
-        gsDeviceAddShader(name, vertex.c_str(), source.c_str());
-    };
     registerWithout("assets/hlsl/i420_bt709.p.hlsl", "i420_full", {"QUELM_CONVERTED_PLANES", "QUELM_WHOLE_PICTURE"});
     registerWithout("assets/hlsl/rgba_crop.p.hlsl", "rgba_full", {"QUELM_WHOLE_PICTURE"});
 
-    // Sharp luma and chroma edges, so that any other filtering shows; or gentle ramps.
-    auto planar = [](uint32_t w, uint32_t h, bool sharp, std::vector<void*>& out) {
-        std::vector<uint8_t> y(w * h), u((w / 2) * (h / 2)), v(u.size());
-        for (uint32_t r = 0; r < h; ++r)
-            for (uint32_t c = 0; c < w; ++c)
-                y[r * w + c] = static_cast<uint8_t>(sharp ? 16 + (c * 7 + r * 3) % 220 : 70 + c + r);
-        for (uint32_t r = 0; r < h / 2; ++r)
-            for (uint32_t c = 0; c < w / 2; ++c) {
-                u[r * (w / 2) + c] = sharp ? (((c / 3 + r / 2) % 2) ? 40 : 220) : static_cast<uint8_t>(100 + c + r);
-                v[r * (w / 2) + c] = static_cast<uint8_t>(sharp ? 60 + 5 * c + 2 * r : 160 - c - r);
-            }
-        out = {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h),
-               createGsTexture(u.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2),
-               createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
-    };
     std::vector<uint8_t> ramp(kW * kH * 4);
     for (uint32_t i = 0; i < kW * kH; ++i) {
         ramp[4 * i] = static_cast<uint8_t>(i * 5), ramp[4 * i + 1] = static_cast<uint8_t>(i / 7);
@@ -417,7 +431,7 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         gsItemSetZValue(i, 1);
         std::vector<void*> planes;
         if (c.planarPicture) {
-            planar(kW, kH, c.sharp, planes);
+            planes = planarPlanes(kW, kH, c.sharp);
             setTextures(i, planes[0], planes[1], planes[2]);
             for (void* t : planes) destroyGsTexture(t);
         } else {
@@ -437,14 +451,107 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         gsItemSetShader(i, c.full);
         const Picture full = draw(scene, kW, kH);
         ASSERT_FALSE(reduced.empty());
-        ASSERT_EQ(reduced.pixels.size(), full.pixels.size());
-        int worst = 0;
-        for (size_t b = 0; b < full.pixels.size(); ++b)
-            worst = std::max(worst, std::abs(int(reduced.pixels[b]) - int(full.pixels[b])));
-        EXPECT_LE(worst, c.tolerance) << c.shader << " " << c.width << " x " << c.height << (c.adjusted ? " adjusted" : "") << " crop " << c.crop[0] << ", " << c.crop[1];
+        EXPECT_LE(worstDifference(reduced, full), c.tolerance) << c.shader << " " << c.width << " x " << c.height << (c.adjusted ? " adjusted" : "") << " crop " << c.crop[0] << ", " << c.crop[1];
         gsItemSetVisible(i, false);
     }
     destroyGsTexture(rampTex);
+}
+
+// An opaque planar picture that fills its target upright at one picture pixel per target pixel
+// is copied into the target instead of being drawn. Scenes, filters, and the same picture shown
+// at another size before or after the copy must all look as the full program draws them.
+TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
+    registerWithout("assets/hlsl/i420_bt709.p.hlsl", "i420_full", {"QUELM_CONVERTED_PLANES", "QUELM_WHOLE_PICTURE"});
+    void* bottom = add(item(kW, kH, nullptr, "i420_bt709"));
+    const std::vector<void*> planes = planarPlanes(kW, kH, true);
+    setTextures(bottom, planes[0], planes[1], planes[2]);
+    std::vector<uint8_t> ramp(20 * 12 * 4);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i * 37 % 256);
+    void* rampTex = texture(20, 12, ramp);
+    void* over = add(item(20, 12, rampTex, "rgba", 5, -7)); // translucent, partly over the picture's edge rows
+    destroyGsTexture(rampTex);
+    gsItemSetZValue(over, 1);
+    // The filter's output shown over the whole canvas, by the built-in program.
+    void* filter = createGsFilter(kW, kH);
+    gsFilterSetGsItem(filter, bottom);
+    void* output = gsFilterGetOutputTexture(filter);
+    void* shown = add(item(kW, kH, output, "rgba"));
+    destroyGsTexture(output);
+    gsItemSetZValue(shown, 2);
+
+    auto setPlanes = [&] {
+        // New planes each time, so that nothing is left from before.
+        const std::vector<void*> fresh = planarPlanes(kW, kH, true);
+        setTextures(bottom, fresh[0], fresh[1], fresh[2]);
+        for (void* t : fresh) destroyGsTexture(t);
+    };
+    struct Case {
+        const char* what;
+        bool adjusted, overlay, throughFilter;
+    } cases[] = {
+        {"alone", false, false, false},
+        {"adjusted", true, false, false},
+        {"under an item", false, true, false},
+        {"in a filter", true, false, true},
+    };
+    for (const Case& c : cases) {
+        auto block = neutralBlock(kW, kH);
+        if (c.adjusted) {
+            const float adjustments[6] = {0.3f, 0.1f, 0.4f, 0.15f, 0.3f, -0.35f};
+            std::copy(adjustments, adjustments + 6, block.begin() + 7);
+        }
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(bottom, cb);
+        destroyGsConstantBuffer(cb);
+        gsItemSetVisible(over, c.overlay);
+        gsItemSetVisible(shown, c.throughFilter);
+        if (c.throughFilter) gsFilterAttach(filter);
+        setPlanes();
+        gsItemSetShader(bottom, "i420_bt709");
+        const Picture copied = draw(scene, kW, kH);
+        gsItemSetShader(bottom, "i420_full");
+        const Picture drawn = draw(scene, kW, kH);
+        ASSERT_FALSE(copied.empty()) << c.what;
+        EXPECT_LE(worstDifference(copied, drawn), 2) << c.what;
+        if (c.throughFilter) gsFilterDetach(filter);
+    }
+
+    // The picture copied at its own size still shows at another size, as a fresh one does; and one
+    // already shown at another size still fills its target afterwards.
+    gsItemSetVisible(over, false);
+    gsItemSetVisible(shown, false);
+    gsItemSetShader(bottom, "i420_bt709");
+    setPlanes();
+    EXPECT_FALSE(draw(scene, kW, kH).empty());
+    const Picture afterCopy = draw(scene, 2 * kW, 2 * kH);
+    setPlanes();
+    const Picture fresh = draw(scene, 2 * kW, 2 * kH);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(worstDifference(afterCopy, fresh), 0);
+    const Picture fillingAfter = draw(scene, kW, kH);
+    gsItemSetShader(bottom, "i420_full");
+    EXPECT_LE(worstDifference(fillingAfter, draw(scene, kW, kH)), 2);
+
+    // A picture tall enough to be converted in bands, of a height the bands do not divide evenly.
+    constexpr uint32_t kTall = 134;
+    void* tall = createGsScene(kW, kTall);
+    void* picture = item(kW, kTall, nullptr, "i420_bt709");
+    gsSceneAddItem(tall, picture);
+    const auto tallBlock = neutralBlock(kW, kTall);
+    void* tallCb = constantBuffer(tallBlock.data(), 14);
+    gsItemSetConstantBuffer(picture, tallCb);
+    destroyGsConstantBuffer(tallCb);
+    const std::vector<void*> tallPlanes = planarPlanes(kW, kTall, true);
+    setTextures(picture, tallPlanes[0], tallPlanes[1], tallPlanes[2]);
+    for (void* t : tallPlanes) destroyGsTexture(t);
+    const Picture inBands = draw(tall, kW, kTall);
+    gsItemSetShader(picture, "i420_full");
+    EXPECT_LE(worstDifference(inBands, draw(tall, kW, kTall)), 2);
+    destroyGsItem(picture);
+    destroyGsScene(tall);
+
+    for (void* t : planes) destroyGsTexture(t);
+    destroyGsFilter(filter);
 }
 
 // Planar pictures are converted ahead on worker threads as soon as an item gets them; a pass
