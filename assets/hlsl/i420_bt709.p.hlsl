@@ -10,6 +10,7 @@ flat in vec4 vTone;
 flat in mat4 vColor;
 out vec4 fragColor;
 uniform sampler2D tex0;
+uniform vec4 constants[4]; // the picture block (see tex.v.hlsl)
 uniform sampler2D texChroma;
 
 // Stored-texture coordinates of this fragment (crop, clamp, source rotation: see tex.v.hlsl). An
@@ -29,7 +30,9 @@ vec2 sourceCoord() {
 // whose adjustments are all zero with the build where QUELM_PLAIN_TONE is defined.
 vec4 finish(vec4 c) {
 #ifdef QUELM_PLAIN_TONE
-    return vec4(c.rgb, c.a * vTone.w);
+    // The opacity of the block itself rather than vTone.w: llvmpipe's fast path for plain
+    // rectangles misreads flat inputs (wrong colours, or nothing drawn, from the second pass on).
+    return vec4(c.rgb, c.a * clamp(1.0 - constants[1].z, 0.0, 1.0));
 #else
     vec3 rgb = c.rgb * vTone.x + vTone.y;
     rgb += vTone.z * smoothstep(0.2, 0.9, dot(clamp(rgb, 0.0, 1.0), vec3(0.2126, 0.7152, 0.0722)));

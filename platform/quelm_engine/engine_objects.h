@@ -348,7 +348,9 @@ inline constexpr GLenum kPictureStorage = GL_BGRA;
 //   an upright picture is converted alone (see render::planarConversion). Rasterizers without a
 //   GPU draw far faster so. Shown at its own size the picture is the same; at other sizes it is
 //   filtered after the conversion instead of before, which differs only where colours clip, the
-//   highlight curve bends or the chroma changes sharply.
+//   highlight curve bends or the chroma changes sharply. An opaque one that fills its target
+//   upright at its own size is not drawn at all: the pass copies it into the target in place of
+//   the clear (Texture::copyConverted). That is the usual export of a video at the canvas size.
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
 inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
 inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";

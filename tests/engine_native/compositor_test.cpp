@@ -554,6 +554,62 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     destroyGsFilter(filter);
 }
 
+// Plain pictures (no adjustments, the whole picture upright) are what software rasterizers draw
+// through their fast path for large rectangles, from the second pass on; their colours must be
+// those of every other path. A target much larger than the other tests' shows it.
+TEST(PlainPictures, KeepTheirColoursOnLargeTargetsPassAfterPass) {
+    setUpDevice();
+    constexpr uint32_t kLW = 640, kLH = 360;
+    void* scene = createGsScene(kLW, kLH);
+    // Red pictures a little narrower than the canvas, so that they are drawn rather than copied.
+    void* planar = item(kLW - 2, kLH, nullptr, "i420_bt709");
+    std::vector<uint8_t> red(kLW * kLH * 4), redBlueFirst(red.size());
+    for (uint32_t i = 0; i < kLW * kLH; ++i) {
+        red[4 * i] = redBlueFirst[4 * i + 2] = 255;
+        red[4 * i + 3] = redBlueFirst[4 * i + 3] = 255;
+    }
+    void* redTex = texture(kLW, kLH, red);
+    void* redBlueFirstTex = texture(kLW, kLH, redBlueFirst);
+    void* picture = item(kLW - 2, kLH, redTex, "rgba_crop");
+    void* blueFirst = item(kLW - 2, kLH, redBlueFirstTex, "bgra_crop");
+    destroyGsTexture(redTex);
+    destroyGsTexture(redBlueFirstTex);
+    struct Case {
+        void* item;
+        const char* what;
+    } cases[] = {{planar, "planar"}, {picture, "red first"}, {blueFirst, "blue first"}};
+    for (const Case& c : cases) gsSceneAddItem(scene, c.item);
+    for (const Case& c : cases) {
+        for (float transparency : {0.0f, 0.4f}) {
+            for (const Case& other : cases) gsItemSetVisible(other.item, other.item == c.item);
+            auto block = neutralBlock(kLW, kLH);
+            block[6] = transparency;
+            void* cb = constantBuffer(block.data(), 14);
+            gsItemSetConstantBuffer(c.item, cb);
+            destroyGsConstantBuffer(cb);
+            const int r = static_cast<int>(std::lround(255 * (1 - transparency)));
+            for (int pass = 0; pass < 3; ++pass) {
+                if (c.item == planar) { // new red planes each pass, of the picture's size
+                    std::vector<uint8_t> y(kLW * kLH, 63), u(kLW * kLH / 4, 102), v(kLW * kLH / 4, 240);
+                    void* ty = createGsTexture(y.data(), kLW, QUELM_FORMAT_R8, kLW, kLH);
+                    void* tu = createGsTexture(u.data(), kLW / 2, QUELM_FORMAT_R8, kLW / 2, kLH / 2);
+                    void* tv = createGsTexture(v.data(), kLW / 2, QUELM_FORMAT_R8, kLW / 2, kLH / 2);
+                    setTextures(planar, ty, tu, tv);
+                    for (void* t : {ty, tu, tv}) destroyGsTexture(t);
+                }
+                const Picture p = draw(scene, kLW, kLH);
+                ASSERT_FALSE(p.empty());
+                int wrong = 0;
+                for (uint32_t y = 0; y < kLH; y += 5)
+                    for (uint32_t x = 4; x < kLW - 4; x += 5) wrong += !near(p.at(x, y), {r, 0, 0, 255}, 3);
+                EXPECT_EQ(wrong, 0) << c.what << ", transparency " << transparency << ", pass " << pass;
+            }
+        }
+    }
+    for (const Case& c : cases) destroyGsItem(c.item);
+    destroyGsScene(scene);
+}
+
 // Planar pictures are converted ahead on worker threads as soon as an item gets them; a pass
 // must always show the planes the item has now, never an earlier conversion.
 TEST_F(Compositor, EachNewPlanarPictureShowsAtOnce) {
