@@ -12,7 +12,6 @@ uniform mat3 uTransform;
 // origin size (w, h), crop (left, top, width, height) in picture pixels, transparency, contrast,
 // brightness, highlight, hue, temperature, saturation, rotation of the source picture in radians.
 uniform vec4 constants[4];
-uniform sampler2D tex0;
 out vec2 vUV;
 out vec2 vDisp;
 flat out vec4 vClamp;
@@ -37,15 +36,18 @@ void main() {
         vToTexX = vec3(1.0, 0.0, 0.0);
         vToTexY = vec3(0.0, 1.0, 0.0);
     } else {
-        vec2 texSize = vec2(textureSize(tex0, 0));
         vec2 inset = min(vec2(0.5), cropSize * 0.5);
         vDisp = crop + vUV * cropSize;
         vClamp = vec4(crop + inset, crop + cropSize - inset);
         float r = constants[3].y;
         float cr = cos(r), sr = sin(r);
+        // The picture unturned: the stored texture spans it whatever the texture's own size, so a
+        // texture drawn larger or smaller than its picture (text drawn again at another size) is
+        // stretched over it; usually the two sizes are the same.
+        vec2 stored = vec2(abs(cr) * origin.x + abs(sr) * origin.y, abs(sr) * origin.x + abs(cr) * origin.y);
         // Picture point p -> stored texture: turn p - origin / 2 back by r, then about the centre.
-        vToTexX = vec3(cr, sr, -(origin.x * cr + origin.y * sr) * 0.5 + texSize.x * 0.5) / texSize.x;
-        vToTexY = vec3(-sr, cr, (origin.x * sr - origin.y * cr) * 0.5 + texSize.y * 0.5) / texSize.y;
+        vToTexX = vec3(cr, sr, -(origin.x * cr + origin.y * sr) * 0.5 + stored.x * 0.5) / stored.x;
+        vToTexY = vec3(-sr, cr, (origin.x * sr - origin.y * cr) * 0.5 + stored.y * 0.5) / stored.y;
     }
 
     float transparency = constants[1].z;

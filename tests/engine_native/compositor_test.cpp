@@ -610,6 +610,47 @@ TEST(PlainPictures, KeepTheirColoursOnLargeTargetsPassAfterPass) {
     destroyGsScene(scene);
 }
 
+// A text drawn again at another size gives a texture of another size than the picture its block
+// describes: the whole texture is stretched over the picture, not cut to it.
+TEST_F(Compositor, ATextureOfAnotherSizeIsStretchedOverItsPicture) {
+    // Four upright stripes, red, green, blue, white, of 5 x 10 texels each.
+    constexpr uint32_t kTexW = 20, kTexH = 10;
+    std::vector<uint8_t> stripes(kTexW * kTexH * 4);
+    const Rgba colours[4] = {kRed, kGreen, kBlue, {255, 255, 255, 255}};
+    for (uint32_t y = 0; y < kTexH; ++y)
+        for (uint32_t x = 0; x < kTexW; ++x) {
+            const Rgba& c = colours[x / 5];
+            uint8_t* p = &stripes[(y * kTexW + x) * 4];
+            p[0] = static_cast<uint8_t>(c.r), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.b), p[3] = 255;
+        }
+    void* tex = texture(kTexW, kTexH, stripes);
+    void* i = add(item(40, 20, tex, "rgba_crop"));
+    destroyGsTexture(tex);
+    struct Case {
+        float originW, originH, rotation;
+    } cases[] = {{10, 5, 0}, {30, 15, 0}, {20, 10, 0}, {5, 10, static_cast<float>(M_PI / 2)}};
+    for (const Case& c : cases) {
+        auto block = neutralBlock(c.originW, c.originH);
+        block[13] = c.rotation;
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+        const Picture p = draw(scene, kW, kH);
+        if (c.rotation == 0) {
+            // Each stripe covers a quarter of the 40-pixel item.
+            for (int s = 0; s < 4; ++s)
+                EXPECT_TRUE(near(pixel(p, -20 + 10 * s + 5, 0), colours[s])) << c.originW << " x " << c.originH << ", stripe " << s;
+        } else {
+            // Turned a quarter: the stripes run across the item, all four of them.
+            int found = 0;
+            for (int s = 0; s < 4; ++s)
+                for (float y = -9.5f; y < 10; y += 1) found |= near(pixel(p, 0, y), colours[s]) ? 1 << s : 0;
+            EXPECT_NE(found & 1, 0);
+            EXPECT_NE(found & 8, 0);
+        }
+    }
+}
+
 // Planar pictures are converted ahead on worker threads as soon as an item gets them; a pass
 // must always show the planes the item has now, never an earlier conversion.
 TEST_F(Compositor, EachNewPlanarPictureShowsAtOnce) {
