@@ -16,6 +16,19 @@ namespace {
 constexpr uint32_t kW = 64, kH = 48;
 constexpr Rgba kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 
+// Gives `item` the picture block, through a constant buffer of its own.
+void setBlock(void* item, const std::array<float, 14>& block) {
+    void* cb = constantBuffer(block.data(), 14);
+    gsItemSetConstantBuffer(item, cb);
+    destroyGsConstantBuffer(cb);
+}
+
+// All six colour adjustments of a block away from neutral.
+void adjustAll(std::array<float, 14>& block) {
+    const float adjustments[6] = {0.3f, 0.1f, 0.4f, 0.15f, 0.3f, -0.35f};
+    std::copy(adjustments, adjustments + 6, block.begin() + 7);
+}
+
 // Registers the program of `asset` again as `name` with the given macros renamed, so that the
 // engine has none of the builds they mark and always draws with the full program.
 void registerWithout(const char* asset, const char* name, std::initializer_list<const char*> macros) {
@@ -70,9 +83,7 @@ protected:
     void* addPlanar(float w = 16, float h = 8) {
         void* i = add(item(kW, kH, nullptr, "i420_bt709"));
         const auto block = neutralBlock(w, h);
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(i, cb);
-        destroyGsConstantBuffer(cb);
+        setBlock(i, block);
         return i;
     }
     // Canvas point -> view pixel of a kW x kH view at scale 1.
@@ -175,9 +186,7 @@ TEST_F(Compositor, NeutralCropPipelineReproducesTheSourceExactly) {
     for (const char* shader : {"rgba", "rgba_crop"}) {
         void* i = add(item(kW, kH, tex, shader));
         const auto block = neutralBlock(kW, kH);
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(i, cb);
-        destroyGsConstantBuffer(cb);
+        setBlock(i, block);
         const Picture p = draw(scene, kW, kH);
         ASSERT_EQ(p.pixels.size(), src.size());
         size_t differing = 0;
@@ -193,9 +202,7 @@ TEST_F(Compositor, BgraCropSwapsRedAndBlue) {
     void* i = add(item(kW, kH, tex, "bgra_crop"));
     destroyGsTexture(tex);
     const auto block = neutralBlock(2, 2);
-    void* cb = constantBuffer(block.data(), 14);
-    gsItemSetConstantBuffer(i, cb);
-    destroyGsConstantBuffer(cb);
+    setBlock(i, block);
     EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 0, 0), {200, 20, 10, 255}));
 }
 
@@ -245,9 +252,7 @@ TEST_F(Compositor, SourceRotationTurnsThePicture) {
     destroyGsTexture(tex);
     std::array<float, 14> block = neutralBlock(2, 4);
     block[13] = static_cast<float>(M_PI / 2);
-    void* cb = constantBuffer(block.data(), 14);
-    gsItemSetConstantBuffer(i, cb);
-    destroyGsConstantBuffer(cb);
+    setBlock(i, block);
     const Picture p = draw(scene, kW, kH);
     EXPECT_TRUE(near(pixel(p, 0, -15), kRed, 3));
     EXPECT_TRUE(near(pixel(p, 0, 15), kGreen, 3));
@@ -374,9 +379,7 @@ TEST_F(Compositor, ChromaPlanesAlreadyDrawnAloneStillGiveTheirColour) {
                       "void main() { float v = texture(tex1, vUV).r; fragColor = vec4(v, v, v, 1.0); }\n");
     void* i = add(item(kW, kH, nullptr, "second_plane"));
     const auto block = neutralBlock(16, 8);
-    void* cb = constantBuffer(block.data(), 14);
-    gsItemSetConstantBuffer(i, cb);
-    destroyGsConstantBuffer(cb);
+    setBlock(i, block);
     setFlatPlanes(i, 63, 102, 240);
     EXPECT_TRUE(near(pixel(draw(scene, kW, kH), 3, 3), {102, 102, 102, 255}, 2));
     gsItemSetShader(i, "i420_bt709");
@@ -440,13 +443,8 @@ TEST_F(Compositor, ReducedBuildsGiveTheFullProgramsPixels) {
         auto block = neutralBlock(kW, kH);
         block[6] = c.transparency;
         std::copy(c.crop.begin(), c.crop.end(), block.begin() + 2);
-        if (c.adjusted) {
-            const float adjustments[6] = {0.3f, 0.1f, 0.4f, 0.15f, 0.3f, -0.35f};
-            std::copy(adjustments, adjustments + 6, block.begin() + 7);
-        }
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(i, cb);
-        destroyGsConstantBuffer(cb);
+        if (c.adjusted) adjustAll(block);
+        setBlock(i, block);
         const Picture reduced = draw(scene, kW, kH);
         gsItemSetShader(i, c.full);
         const Picture full = draw(scene, kW, kH);
@@ -496,13 +494,8 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     };
     for (const Case& c : cases) {
         auto block = neutralBlock(kW, kH);
-        if (c.adjusted) {
-            const float adjustments[6] = {0.3f, 0.1f, 0.4f, 0.15f, 0.3f, -0.35f};
-            std::copy(adjustments, adjustments + 6, block.begin() + 7);
-        }
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(bottom, cb);
-        destroyGsConstantBuffer(cb);
+        if (c.adjusted) adjustAll(block);
+        setBlock(bottom, block);
         gsItemSetVisible(over, c.overlay);
         gsItemSetVisible(shown, c.throughFilter);
         if (c.throughFilter) gsFilterAttach(filter);
@@ -538,9 +531,7 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     void* picture = item(kW, kTall, nullptr, "i420_bt709");
     gsSceneAddItem(tall, picture);
     const auto tallBlock = neutralBlock(kW, kTall);
-    void* tallCb = constantBuffer(tallBlock.data(), 14);
-    gsItemSetConstantBuffer(picture, tallCb);
-    destroyGsConstantBuffer(tallCb);
+    setBlock(picture, tallBlock);
     const std::vector<void*> tallPlanes = planarPlanes(kW, kTall, true);
     setTextures(picture, tallPlanes[0], tallPlanes[1], tallPlanes[2]);
     for (void* t : tallPlanes) destroyGsTexture(t);
@@ -584,9 +575,7 @@ TEST(PlainPictures, KeepTheirColoursOnLargeTargetsPassAfterPass) {
             for (const Case& other : cases) gsItemSetVisible(other.item, other.item == c.item);
             auto block = neutralBlock(kLW, kLH);
             block[6] = transparency;
-            void* cb = constantBuffer(block.data(), 14);
-            gsItemSetConstantBuffer(c.item, cb);
-            destroyGsConstantBuffer(cb);
+            setBlock(c.item, block);
             const int r = static_cast<int>(std::lround(255 * (1 - transparency)));
             for (int pass = 0; pass < 3; ++pass) {
                 if (c.item == planar) { // new red planes each pass, of the picture's size
@@ -632,9 +621,7 @@ TEST_F(Compositor, ATextureOfAnotherSizeIsStretchedOverItsPicture) {
     for (const Case& c : cases) {
         auto block = neutralBlock(c.originW, c.originH);
         block[13] = c.rotation;
-        void* cb = constantBuffer(block.data(), 14);
-        gsItemSetConstantBuffer(i, cb);
-        destroyGsConstantBuffer(cb);
+        setBlock(i, block);
         const Picture p = draw(scene, kW, kH);
         if (c.rotation == 0) {
             // Each stripe covers a quarter of the 40-pixel item.
