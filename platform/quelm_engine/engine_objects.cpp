@@ -143,11 +143,20 @@ void Texture::convert(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
     const PlaneRect whole = _conversion.part;
     const uint32_t bands = whole.height >= 128 ? 8 : 1, w = width, h = height;
     uint8_t* out = _convertedPixels.data();
-    WorkerPool::shared().share(bands, 3, [&](uint32_t band) {
+    auto running = std::make_shared<WorkerPool::Bands>(bands, [=, &tone](uint32_t band) {
         const uint32_t from = whole.height * band / bands, to = whole.height * (band + 1) / bands;
         planarToBgra(y, u, v, w, h, {whole.x, whole.y + from, whole.width, to - from}, adjusted ? &tone : nullptr,
                      out + static_cast<size_t>(from) * whole.width * 4);
     });
+    {
+        std::lock_guard lock(_runningMutex);
+        _running = running;
+    }
+    WorkerPool::shared().share(running, bands > 1 ? 3 : 0);
+    {
+        std::lock_guard lock(_runningMutex);
+        _running.reset();
+    }
     _conversionDone = true;
 }
 
@@ -197,8 +206,18 @@ bool Texture::holdConverted(Texture& u, Texture& v, const Conversion& c) {
     return pv != nullptr;
 }
 
+void Texture::helpConversion() {
+    std::shared_ptr<WorkerPool::Bands> running;
+    {
+        std::lock_guard lock(_runningMutex);
+        running = _running;
+    }
+    if (running) running->take();
+}
+
 GLuint Texture::convertedName(Texture& u, Texture& v, const Conversion& c) {
     if (!fitsConversion(u, v, c)) return 0;
+    helpConversion();
     std::scoped_lock lock(_mutex, u._mutex, v._mutex);
     if (!holdConverted(u, v, c)) return 0;
     if (_convertedName) return _convertedName;
@@ -210,6 +229,7 @@ GLuint Texture::convertedName(Texture& u, Texture& v, const Conversion& c) {
 
 bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint target) {
     if (!fitsConversion(u, v, c)) return false;
+    helpConversion();
     std::scoped_lock lock(_mutex, u._mutex, v._mutex);
     // Once uploaded into a texture of its own the pixels are gone, and drawing that is as cheap.
     if (!holdConverted(u, v, c) || _convertedName ||

@@ -9,6 +9,7 @@
 
 #include "gl_context.h"
 #include "planar.h"
+#include "worker_pool.h"
 #include "ref_counted.h"
 
 #include <array>
@@ -119,6 +120,12 @@ private:
     // name), converting it now when it is not.
     bool holdConverted(Texture& u, Texture& v, const Conversion& conversion);
     void dropConverted(); // under the lock
+
+    // Render thread, before taking the locks: takes bands of a conversion of this plane that is
+    // running now, so that the pass waiting for it does not only wait.
+    void helpConversion();
+    std::mutex _runningMutex;
+    std::shared_ptr<WorkerPool::Bands> _running; // under _runningMutex, while convert() runs
 
     // The planes and conversion kept; its pixels until a pass uploads them, then its name.
     Ref<Texture> _convertedU, _convertedV;

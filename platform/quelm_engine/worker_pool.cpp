@@ -32,32 +32,29 @@ void WorkerPool::post(std::function<void()> job) {
     _wake.notify_one();
 }
 
-void WorkerPool::share(uint32_t bands, unsigned helpers, std::function<void(uint32_t band)> work) {
-    struct Shared {
-        std::function<void(uint32_t)> work;
-        uint32_t bands;
-        std::atomic<uint32_t> next{0};
-        std::atomic<uint32_t> done{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->work = std::move(work);
-    shared->bands = bands;
-    // A helper that starts after the last band was taken returns without touching anything.
-    auto take = [shared] {
-        for (uint32_t band; (band = shared->next.fetch_add(1)) < shared->bands;) {
-            shared->work(band);
-            if (shared->done.fetch_add(1) + 1 == shared->bands) {
-                std::lock_guard lock(shared->mutex);
-                shared->finished.notify_all();
-            }
+void WorkerPool::Bands::take() {
+    for (uint32_t band; (band = _next.fetch_add(1)) < _count;) {
+        _work(band);
+        if (_done.fetch_add(1) + 1 == _count) {
+            std::lock_guard lock(_mutex);
+            _finished.notify_all();
         }
-    };
-    for (unsigned i = 0; i < std::min<unsigned>(helpers, bands > 0 ? bands - 1 : 0); ++i) post(take);
-    take();
-    std::unique_lock lock(shared->mutex);
-    shared->finished.wait(lock, [&] { return shared->done.load() == shared->bands; });
+    }
+}
+
+void WorkerPool::Bands::wait() {
+    std::unique_lock lock(_mutex);
+    _finished.wait(lock, [&] { return _done.load() == _count; });
+}
+
+void WorkerPool::share(const std::shared_ptr<Bands>& bands, unsigned helpers) {
+    for (unsigned i = 0; i < helpers; ++i) post([bands] { bands->take(); });
+    bands->take();
+    bands->wait();
+}
+
+void WorkerPool::share(uint32_t count, unsigned helpers, std::function<void(uint32_t band)> work) {
+    share(std::make_shared<Bands>(count, std::move(work)), std::min<unsigned>(helpers, count > 0 ? count - 1 : 0));
 }
 
 void WorkerPool::run() {

@@ -2,10 +2,12 @@
 // that it runs while the caller goes on instead of inside a pass.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,10 +22,27 @@ public:
 
     void post(std::function<void()> job);
 
-    // Runs work(0) .. work(bands - 1) on the calling thread and on up to `helpers` pool threads,
-    // each band taken by whoever asks next, and returns when all are done. The caller takes
-    // bands too, so this finishes even when every pool thread is busy (or is the caller).
-    void share(uint32_t bands, unsigned helpers, std::function<void(uint32_t band)> work);
+    // Work split into bands that whoever asks next takes: the thread that made it, pool
+    // threads, and any other thread that wants it done sooner. A thread that asks after the last
+    // band was taken returns at once and touches nothing of the work.
+    class Bands {
+    public:
+        Bands(uint32_t count, std::function<void(uint32_t band)> work) : _count(count), _work(std::move(work)) {}
+        void take(); // runs bands until none is left to take
+        void wait(); // until every band is done
+    private:
+        const uint32_t _count;
+        const std::function<void(uint32_t)> _work;
+        std::atomic<uint32_t> _next{0}, _done{0};
+        std::mutex _mutex;
+        std::condition_variable _finished;
+    };
+
+    // Runs `bands` on the calling thread and on up to `helpers` pool threads and returns when all
+    // are done. The caller takes bands too, so this finishes even when every pool thread is busy
+    // (or is the caller).
+    void share(const std::shared_ptr<Bands>& bands, unsigned helpers);
+    void share(uint32_t count, unsigned helpers, std::function<void(uint32_t band)> work);
 
 private:
     explicit WorkerPool(unsigned threads);
