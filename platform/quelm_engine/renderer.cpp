@@ -151,6 +151,12 @@ unsigned featuresFor(const Draw& d, const float constants[16]) {
     return features;
 }
 
+// The build of `full` for an item of `features` whose planar picture is converted on the
+// processor: the conversion carries its adjustments, and a cropped one is all the item shows.
+unsigned convertedBuild(unsigned features, const Shader& full, const PlanarConversion& plan) {
+    return features | kConvertedPlanes | (full.features & kPlainTone) | (plan.sampledAtUv ? kWholePicture : 0u);
+}
+
 // Draws one item into the bound target. With `blend`, over what is there; an item that is
 // opaque everywhere (planar YUV carries no alpha, so only its transparency can lower it) is
 // written without reading the target, which gives the same pixels for less work.
@@ -166,9 +172,7 @@ void drawOne(const Draw& d, const Placement& p, bool blend) {
     if (full->chroma && (full->features & kConvertedPlanes) && d.textures[0] && d.textures[1] && d.textures[2]) {
         const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
         converted = d.textures[0]->convertedName(*d.textures[1], *d.textures[2], plan.conversion);
-        // Its colours carry the adjustments already, and a cropped one is all the item shows.
-        if (converted)
-            features |= kConvertedPlanes | (full->features & kPlainTone) | (plan.sampledAtUv ? kWholePicture : 0u);
+        if (converted) features = convertedBuild(features, *full, plan);
     }
     Shader* sh = device().program(name, features);
     if (!sh) return;
@@ -242,8 +246,7 @@ bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
         plan.conversion.part.height != p.targetHeight)
         return false;
     // Only where the program has a build that shows converted pictures as they are.
-    const unsigned features = featuresFor(d, constants) | kConvertedPlanes | (full->features & kPlainTone) | kWholePicture;
-    if (device().program(name, features) == full) return false;
+    if (device().program(name, convertedBuild(featuresFor(d, constants), *full, plan)) == full) return false;
     const GLuint storage = target.glName();
     return storage && d.textures[0]->copyConverted(*d.textures[1], *d.textures[2], plan.conversion, storage);
 }
