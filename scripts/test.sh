@@ -19,10 +19,22 @@ cleanup() {
 trap cleanup EXIT
 pulse_start
 
-# A display for the tests that take screenshots; every other test runs offscreen.
-display_num=$((90 + RANDOM % 100))
-Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# A display for the tests that take screenshots; every other test runs offscreen. Xvfb picks a
+# free display itself and names it once it accepts connections, so a display another program
+# holds, or one not yet up, cannot fail those tests.
+display_file=$(mktemp /tmp/tressel-display-XXXXXX)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+display_num=$(tr -d '[:space:]' <"$display_file")
+rm -f "$display_file"
+if [ -z "$display_num" ]; then
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
 export TRESSEL_TEST_DISPLAY=":$display_num"
 export QT_QPA_PLATFORM=offscreen
 
