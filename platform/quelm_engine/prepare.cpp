@@ -61,8 +61,9 @@ void prepareNextPass() {
         // The target's texture exists from the filter's creation on; its storage comes here, so
         // the pass only binds it.
         if (Ref<Texture> color = f->output()) color->ensureStorage(kPictureStorage);
-        // A filter draws its item whatever the item's own visibility.
-        if (Ref<Item> item = f->item()) {
+        // A filter draws its item whatever the item's own visibility. One it will copy in is
+        // left to the pass: uploaded here into a texture of its own, it could only be drawn.
+        if (Ref<Item> item = f->item(); item && !copiesIntoFilter(*item, *f)) {
             ItemPictures p = picturesOf(*item);
             uploadFor(p.textures, p.shader, p.constants);
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quelm::render {
 namespace {
@@ -222,34 +223,44 @@ void drawCollected(const Placement& p, size_t first) {
     t.order.clear();
 }
 
-// An opaque planar item that fills the whole target upright at one picture pixel per target
-// pixel samples its converted picture at the texel centres, so the target ends up holding exactly
-// that picture: it is copied into `target` (the bound target's colour texture) in place of
-// clearing the target and drawing the item. False, changing nothing, for any other item.
-bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
-    if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return false;
-    if (target.width != p.targetWidth || target.height != p.targetHeight) return false;
+// The conversion of an opaque planar item that fills the whole target of `p` upright at one
+// picture pixel per target pixel, with a program whose converted build shows it texel for texel:
+// the target then ends up holding exactly that picture. Nothing for any other item.
+std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placement& p) {
+    if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return std::nullopt;
     constexpr float kEpsilon = 1e-3f;
     const float left = p.originX + p.scaleX * (d.x - d.w / 2), top = p.originY + p.scaleY * (d.y - d.h / 2);
     if (std::abs(left) > kEpsilon || std::abs(top) > kEpsilon ||
         std::abs(p.scaleX * d.w - static_cast<float>(p.targetWidth)) > kEpsilon ||
         std::abs(p.scaleY * d.h - static_cast<float>(p.targetHeight)) > kEpsilon)
-        return false;
+        return std::nullopt;
     float constants[16] = {};
     if (d.constantBuffer) d.constantBuffer->read(constants);
-    if (constants[kTransparencySlot] > 0.0f) return false;
+    if (constants[kTransparencySlot] > 0.0f) return std::nullopt;
     const std::string& name = d.shader.empty() ? kRgbaShaderName : d.shader;
     const Shader* full = device().program(name);
-    if (!full || !full->chroma || !(full->features & kConvertedPlanes)) return false;
+    if (!full || !full->chroma || !(full->features & kConvertedPlanes)) return std::nullopt;
     const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
     if (!plan.sampledAtUv || plan.conversion.part.width != p.targetWidth ||
         plan.conversion.part.height != p.targetHeight)
-        return false;
-    // Only where the program has a build that shows converted pictures as they are.
-    if (device().program(name, convertedBuild(featuresFor(d, constants), *full, plan)) == full) return false;
-    const GLuint storage = target.glName();
-    return storage && d.textures[0]->copyConverted(*d.textures[1], *d.textures[2], plan.conversion, storage);
+        return std::nullopt;
+    if (device().program(name, convertedBuild(featuresFor(d, constants), *full, plan)) == full) return std::nullopt;
+    return plan.conversion;
 }
+
+// Copies such an item's picture into `target` (the bound target's colour texture, of the
+// placement's size) in place of clearing the target and drawing the item. False, changing
+// nothing, for any other item.
+bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
+    if (target.width != p.targetWidth || target.height != p.targetHeight) return false;
+    const std::optional<Texture::Conversion> conversion = fillingConversion(d, p);
+    if (!conversion) return false;
+    const GLuint storage = target.glName();
+    return storage && d.textures[0]->copyConverted(*d.textures[1], *d.textures[2], *conversion, storage);
+}
+
+// A filter draws its item at one canvas pixel per target pixel, centred.
+Placement filterPlacement(const Filter& f) { return {f.width, f.height, f.width / 2.0f, f.height / 2.0f, 1, 1}; }
 
 void clear(float r, float g, float b, float a) {
     glDisable(GL_SCISSOR_TEST);
@@ -336,7 +347,7 @@ void handleFilters() {
                                (!item || (f->shownItemVersion == d.version && f->shownConstantsVersion == constantsVersion));
         if (!unchanged && f->target.bind(f->width, f->height, kPictureStorage)) {
             // The filter shows its item whatever the item's own visibility and scene drawing.
-            const Placement p{f->width, f->height, f->width / 2.0f, f->height / 2.0f, 1, 1};
+            const Placement p = filterPlacement(*f);
             if (!item || !copyFilling(d, p, *f->target.color)) {
                 clear(0, 0, 0, 0);
                 if (item) {
@@ -352,6 +363,12 @@ void handleFilters() {
         d.constantBuffer = nullptr;
     }
     t.filters.clear();
+}
+
+bool copiesIntoFilter(Item& item, const Filter& filter) {
+    Draw d{};
+    capture(item, d);
+    return fillingConversion(d, filterPlacement(filter)).has_value();
 }
 
 void outputFrames(uint64_t pts) {

@@ -485,12 +485,13 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     };
     struct Case {
         const char* what;
-        bool adjusted, overlay, throughFilter;
+        bool adjusted, overlay, throughFilter, prepared = false;
     } cases[] = {
         {"alone", false, false, false},
         {"adjusted", true, false, false},
         {"under an item", false, true, false},
         {"in a filter", true, false, true},
+        {"in a filter, prepared before the pass", false, false, true, true},
     };
     for (const Case& c : cases) {
         auto block = neutralBlock(kW, kH);
@@ -501,6 +502,7 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
         if (c.throughFilter) gsFilterAttach(filter);
         setPlanes();
         gsItemSetShader(bottom, "i420_bt709");
+        if (c.prepared) gsDevicePrepareRender();
         const Picture copied = draw(scene, kW, kH);
         gsItemSetShader(bottom, "i420_full");
         const Picture drawn = draw(scene, kW, kH);
