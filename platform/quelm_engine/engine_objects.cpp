@@ -227,7 +227,8 @@ GLuint Texture::convertedName(Texture& u, Texture& v, const Conversion& c) {
     return _convertedName;
 }
 
-bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint target) {
+bool Texture::readConverted(Texture& u, Texture& v, const Conversion& c,
+                            const std::function<void(const uint8_t*)>& use) {
     if (!fitsConversion(u, v, c)) return false;
     helpConversion();
     std::scoped_lock lock(_mutex, u._mutex, v._mutex);
@@ -235,11 +236,17 @@ bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint 
     if (!holdConverted(u, v, c) || _convertedName ||
         _convertedPixels.size() < static_cast<size_t>(c.part.width) * c.part.height * 4)
         return false;
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(c.part.width), static_cast<GLsizei>(c.part.height),
-                    GL_BGRA, GL_UNSIGNED_BYTE, _convertedPixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0); // the target is drawn into next, never sampled
+    use(_convertedPixels.data());
     return true;
+}
+
+bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint target) {
+    return readConverted(u, v, c, [&](const uint8_t* pixels) {
+        glBindTexture(GL_TEXTURE_2D, target);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(c.part.width),
+                        static_cast<GLsizei>(c.part.height), GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        glBindTexture(GL_TEXTURE_2D, 0); // the target is drawn into next, never sampled
+    });
 }
 
 void Texture::dropConverted() {
@@ -432,6 +439,7 @@ void Device::addShader(const std::string& name, const char* vs, const char* ps) 
         _retired.push_back(std::move(slot));
     }
     slot = std::make_unique<Shader>();
+    _shaderGeneration.fetch_add(1, std::memory_order_acq_rel);
     slot->vertexSource = vs ? vs : "";
     slot->pixelSource = ps ? ps : "";
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gl_context.h"
+#include "nv12.h"
 #include "planar.h"
 #include "worker_pool.h"
 #include "ref_counted.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,12 +67,14 @@ public:
     // A texture from pixels (rows tightly packed in `pixels`), uploaded by the first pass that
     // draws it; or an empty render-target texture (filters, views, raw outputs).
     Texture(uint32_t w, uint32_t h, int fmt, std::vector<uint8_t> px)
-        : Object(kKind), width(w), height(h), format(fmt), _pixels(std::move(px)) {}
+        : Object(kKind), width(w), height(h), format(fmt), fixedPixels(!px.empty()), _pixels(std::move(px)) {}
     ~Texture() override;
 
     const uint32_t width;
     const uint32_t height;
     const int format;
+    // Made from pixels, which never change; render targets are drawn into again and again.
+    const bool fixedPixels;
 
     // Render thread: the GL name, uploading the CPU copy first if needed; 0 when nothing to show.
     GLuint glName();
@@ -95,6 +99,11 @@ public:
     // pixels for a later convertedName. False, writing nothing, when the picture cannot be made
     // or is already held in its own texture.
     bool copyConverted(Texture& u, Texture& v, const Conversion& conversion, GLuint target);
+    // Render thread: hands that picture's pixels (blue first, the part's width a row) to `use`
+    // while they cannot change, keeping them for later passes. False, calling nothing, when they
+    // cannot be had: as for copyConverted.
+    bool readConverted(Texture& u, Texture& v, const Conversion& conversion,
+                       const std::function<void(const uint8_t* pixels)>& use);
     // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
     void startConversion(Texture& u, Texture& v, const Conversion& conversion);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
@@ -328,6 +337,15 @@ public:
     // Render thread only.
     RenderTarget picture, luma, chroma;
     std::vector<uint8_t> composed, y, uv; // composed: the picture read back, blue first
+    // The items over a filling planar picture, drawn once into a premultiplied picture of the
+    // frame's size while they stay as they are (see render::outputFrames).
+    struct Overlay {
+        std::vector<uint64_t> shows;    // what `pixels` holds, empty when nothing
+        std::vector<uint64_t> lastSeen; // what was over the picture in the last frame
+        RenderTarget target;
+        std::vector<uint8_t> pixels; // blue first
+        std::vector<RowSpan> spans;
+    } overlay;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -390,6 +408,8 @@ public:
     std::recursive_mutex render;
 
     void addShader(const std::string& name, const char* vs, const char* ps);
+    // Changes with every addShader: pixels drawn before by a program of that name may differ.
+    uint64_t shaderGeneration() const { return _shaderGeneration.load(std::memory_order_acquire); }
     // Render thread: the linked program for a name, or nullptr (unknown or failed, logged once).
     // `features` asks for the build that leaves those parts out, where the source has one; the
     // full program serves otherwise.
@@ -444,6 +464,7 @@ private:
     // Replaced entries stay alive: a pass may still hold a pointer to one. Registration is rare.
     std::vector<std::unique_ptr<Shader>> _retired;
     std::vector<GLuint> _deadPrograms;
+    std::atomic<uint64_t> _shaderGeneration{0};
 
     struct PooledTexture {
         GLuint name;

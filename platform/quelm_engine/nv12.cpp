@@ -1,6 +1,7 @@
 #include "nv12.h"
 
 #include <cstring>
+#include <vector>
 
 #include "worker_pool.h"
 
@@ -55,15 +56,15 @@ QUELM_VECTOR_CLONES void chromaRow(const uint8_t* a, const uint8_t* b, uint32_t 
     }
 }
 
-// Chroma rows [from, to) and the picture rows they cover.
-template <int R, int B>
-void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv, uint32_t from,
-            uint32_t to) {
+// Chroma rows [from, to) and the picture rows they cover; `row(r, k)` gives picture row r, for
+// k = 0 the upper and k = 1 the lower of its pair.
+template <int R, int B, class Rows>
+void toNv12(Rows row, uint32_t w, uint32_t h, uint8_t* y, uint8_t* uv, uint32_t from, uint32_t to) {
     const uint32_t cw = (w + 1) / 2, pairs = w / 2;
     for (uint32_t cy = from; cy < to; ++cy) {
         const uint32_t r0 = cy * 2, r1 = r0 + 1 < h ? r0 + 1 : r0;
-        const uint8_t* a = pixels + r0 * stride;
-        const uint8_t* b = pixels + r1 * stride;
+        const uint8_t* a = row(r0, 0);
+        const uint8_t* b = r1 != r0 ? row(r1, 1) : a;
         uint8_t* c = uv + static_cast<size_t>(cy) * cw * 2;
         lumaRow<R, B>(a, w, y + static_cast<size_t>(r0) * w);
         if (r1 != r0) lumaRow<R, B>(b, w, y + static_cast<size_t>(r1) * w);
@@ -79,13 +80,55 @@ void toNv12(const uint8_t* pixels, size_t stride, uint32_t w, uint32_t h, uint8_
 
 void convertRows(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
                  uint8_t* uv, uint32_t from, uint32_t to) {
+    auto row = [=](uint32_t r, int) { return pixels + r * stride; };
     if (order == PixelOrder::Bgra)
-        toNv12<16, 0>(pixels, stride, w, h, y, uv, from, to);
+        toNv12<16, 0>(row, w, h, y, uv, from, to);
     else
-        toNv12<0, 16>(pixels, stride, w, h, y, uv, from, to);
+        toNv12<0, 16>(row, w, h, y, uv, from, to);
+}
+
+// x / 255 rounded, for x up to 255 * 255.
+inline uint32_t divide255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// `over` (premultiplied) laid on `row` (straight), n pixels of the same byte order.
+QUELM_VECTOR_CLONES void layOver(const uint8_t* over, uint8_t* row, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* o = over + 4 * static_cast<size_t>(i);
+        uint8_t* d = row + 4 * static_cast<size_t>(i);
+        const uint32_t keep = 255u - o[3];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t v = o[k] + divide255(d[k] * keep);
+            d[k] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
 }
 
 } // namespace
+
+void layerToNv12Shared(const uint8_t* pixels, size_t stride, const Layer& layer, uint32_t w, uint32_t h, uint8_t* y,
+                       uint8_t* uv) {
+    const uint32_t ch = (h + 1) / 2;
+    const uint32_t bands = ch < 32 ? 1 : 8;
+    WorkerPool::shared().share(bands, 2, [=, &layer](uint32_t band) {
+        // Rows the layer touches are composed here first, the others read where they are.
+        thread_local std::vector<uint8_t> scratch;
+        scratch.resize(static_cast<size_t>(w) * 8);
+        auto row = [&](uint32_t r, int k) -> const uint8_t* {
+            const uint8_t* source = pixels + r * stride;
+            const RowSpan span = layer.spans[r];
+            if (span.from >= span.to) return source;
+            uint8_t* composed = scratch.data() + static_cast<size_t>(k) * w * 4;
+            std::memcpy(composed, source, static_cast<size_t>(w) * 4);
+            layOver(layer.pixels + r * layer.stride + 4 * static_cast<size_t>(span.from), composed + 4 * static_cast<size_t>(span.from),
+                    span.to - span.from);
+            return composed;
+        };
+        toNv12<16, 0>(row, w, h, y, uv, ch * band / bands, ch * (band + 1) / bands);
+    });
+}
 
 void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
                    uint8_t* uv) {

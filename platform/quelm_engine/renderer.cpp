@@ -210,17 +210,22 @@ void collect(Scene& scene) {
     std::stable_sort(t.order.begin(), t.order.end(), [](const Draw* a, const Draw* b) { return a->z < b->z; });
 }
 
-// Draws the collected items from `first` on into the bound target, then lets go of them all.
-void drawCollected(const Placement& p, size_t first) {
-    useBlending();
-    for (size_t i = first; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
-    // Drop the references now so released objects do not linger until the next pass.
+// Lets go of the collected items. Done at once, so that released objects do not linger until
+// the next pass.
+void releaseCollected() {
     for (size_t i = 0; i < t.items.size(); ++i) {
         t.draws[i].textures = {};
         t.draws[i].constantBuffer = nullptr;
     }
     t.items.clear();
     t.order.clear();
+}
+
+// Draws the collected items from `first` on into the bound target, then lets go of them all.
+void drawCollected(const Placement& p, size_t first) {
+    useBlending();
+    for (size_t i = first; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
+    releaseCollected();
 }
 
 // The conversion of an opaque planar item that fills the whole target of `p` upright at one
@@ -310,6 +315,90 @@ void fullScreenPass(const char* shaderName, GLuint source, const float rect[4]) 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// What the collected items from the second on draw, as far as it can change from frame to
+// frame; empty when one of them shows a picture that changes without the item changing (a
+// render target).
+std::vector<uint64_t> overlayOf(uint32_t w, uint32_t h) {
+    std::vector<uint64_t> shows{device().shaderGeneration(), w, h};
+    for (size_t i = 1; i < t.order.size(); ++i) {
+        const Draw& d = *t.order[i];
+        for (const Ref<Texture>& texture : d.textures)
+            if (texture && !texture->fixedPixels) return {};
+        shows.push_back(d.version);
+        shows.push_back(d.constantBuffer ? d.constantBuffer->version() : 0);
+    }
+    return shows;
+}
+
+// Draws the collected items from the second on into the overlay's target (transparent, so it
+// ends up premultiplied) and reads it back with the span each row covers.
+bool drawOverlay(OutputRaw::Overlay& overlay, const Placement& p) {
+    const uint32_t w = p.targetWidth, h = p.targetHeight;
+    if (!overlay.target.bind(w, h, kPictureStorage)) return false;
+    clear(0, 0, 0, 0);
+    useBlending();
+    for (size_t i = 1; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
+    overlay.pixels.resize(static_cast<size_t>(w) * h * 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                 overlay.pixels.data());
+    overlay.spans.assign(h, RowSpan{});
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = overlay.pixels.data() + static_cast<size_t>(y) * w * 4;
+        uint32_t from = 0, to = w;
+        while (from < w && row[4 * static_cast<size_t>(from) + 3] == 0) ++from;
+        while (to > from && row[4 * static_cast<size_t>(to - 1) + 3] == 0) --to;
+        overlay.spans[y] = {from, to};
+    }
+    return true;
+}
+
+// A frame whose bottom item is an opaque planar picture filling it (see fillingConversion) under
+// items that stay as they are from frame to frame, which is the usual export of a video under a
+// still picture and a text: the picture's conversion with those items laid over it, composed once
+// by the rasterizer, goes into the NV12 frame straight on the processor, without a pass over the
+// target. Items that have just changed are drawn as usual for one frame, so that pictures that
+// change every frame never cost an extra drawing. False, delivering nothing, for other frames.
+bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn, uint64_t pts) {
+    collect(*o.scene);
+    const uint32_t w = p.targetWidth, h = p.targetHeight;
+    std::optional<Texture::Conversion> conversion;
+    if (!t.order.empty()) conversion = fillingConversion(*t.order.front(), p);
+    std::vector<uint64_t> shows;
+    if (conversion && t.order.size() > 1) {
+        shows = overlayOf(w, h);
+        if (shows.empty()) conversion.reset();
+    }
+    OutputRaw::Overlay& overlay = o.overlay;
+    if (conversion && !shows.empty() && shows != overlay.shows) {
+        const bool steady = shows == overlay.lastSeen;
+        overlay.shows.clear();
+        if (!steady || !drawOverlay(overlay, p)) conversion.reset();
+        else overlay.shows = shows;
+    }
+    overlay.lastSeen = std::move(shows);
+    bool delivered = false;
+    if (conversion) {
+        const Draw& d = *t.order.front();
+        const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+        o.y.resize(static_cast<size_t>(w) * h);
+        o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
+        const bool over = t.order.size() > 1;
+        delivered = d.textures[0]->readConverted(*d.textures[1], *d.textures[2], *conversion, [&](const uint8_t* pixels) {
+            const size_t stride = static_cast<size_t>(w) * 4;
+            if (over)
+                layerToNv12Shared(pixels, stride, {overlay.pixels.data(), stride, overlay.spans.data()}, w, h, o.y.data(),
+                                  o.uv.data());
+            else
+                pictureToNv12Shared(pixels, PixelOrder::Bgra, stride, w, h, o.y.data(), o.uv.data());
+        });
+        if (delivered)
+            fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
+               static_cast<int64_t>(pts));
+    }
+    releaseCollected();
+    return delivered;
 }
 
 } // namespace
@@ -407,10 +496,13 @@ void outputFrames(uint64_t pts) {
                static_cast<int64_t>(pts));
             continue;
         }
+        const Placement placement{pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
+                                  static_cast<float>(ph) / static_cast<float>(scene.height)};
+        if (pw == w && ph == h && composeOnProcessor(*o, placement, fn, pts)) continue;
         if (!o->picture.bind(pw, ph, kPictureStorage)) continue;
         // The picture is the scene's own shape, so drawSceneAt clears all of it.
-        drawSceneAt(scene, pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
-                    static_cast<float>(ph) / static_cast<float>(scene.height), o->picture.color.get());
+        drawSceneAt(scene, pw, ph, placement.originX, placement.originY, placement.scaleX, placement.scaleY,
+                    o->picture.color.get());
         if (pw == w && ph == h) {
             // Composed at the frame's own size: one read-back and the conversion on this thread
             // cost far less than two more passes over every pixel.

@@ -39,23 +39,6 @@ void registerWithout(const char* asset, const char* name, std::initializer_list<
     gsDeviceAddShader(name, readAsset("assets/hlsl/tex.v.hlsl").c_str(), source.c_str());
 }
 
-// The three planes of a w x h 4:2:0 picture: sharp luma and chroma edges, so that any other
-// filtering shows, or gentle ramps.
-std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp) {
-    std::vector<uint8_t> y(w * h), u((w / 2) * (h / 2)), v(u.size());
-    for (uint32_t r = 0; r < h; ++r)
-        for (uint32_t c = 0; c < w; ++c)
-            y[r * w + c] = static_cast<uint8_t>(sharp ? 16 + (c * 7 + r * 3) % 220 : 70 + c + r);
-    for (uint32_t r = 0; r < h / 2; ++r)
-        for (uint32_t c = 0; c < w / 2; ++c) {
-            u[r * (w / 2) + c] = sharp ? (((c / 3 + r / 2) % 2) ? 40 : 220) : static_cast<uint8_t>(100 + c + r);
-            v[r * (w / 2) + c] = static_cast<uint8_t>(sharp ? 60 + 5 * c + 2 * r : 160 - c - r);
-        }
-    return {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h),
-            createGsTexture(u.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2),
-            createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
-}
-
 // The largest difference of any channel of two pictures of one size.
 int worstDifference(const Picture& a, const Picture& b) {
     if (a.pixels.size() != b.pixels.size()) return 256;

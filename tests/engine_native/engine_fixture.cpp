@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,49 @@ void setFlatPlanes(void* item, uint8_t yValue, uint8_t uValue, uint8_t vValue) {
     destroyGsTexture(ty);
     destroyGsTexture(tu);
     destroyGsTexture(tv);
+}
+
+std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp, uint32_t shift) {
+    std::vector<uint8_t> y(w * h), u((w / 2) * (h / 2)), v(u.size());
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c)
+            y[r * w + c] = static_cast<uint8_t>(sharp ? 16 + (c * 7 + r * 3 + shift * 13) % 220 : 70 + c + r);
+    for (uint32_t r = 0; r < h / 2; ++r)
+        for (uint32_t c = 0; c < w / 2; ++c) {
+            u[r * (w / 2) + c] = sharp ? (((c / 3 + r / 2 + shift) % 2) ? 40 : 220) : static_cast<uint8_t>(100 + c + r);
+            v[r * (w / 2) + c] = static_cast<uint8_t>(sharp ? 60 + 5 * c + 2 * r + 9 * shift : 160 - c - r);
+        }
+    return {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h),
+            createGsTexture(u.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2),
+            createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
+}
+
+int worstNv12Difference(const Picture& picture, const uint8_t* y, int32_t yStride, const uint8_t* uv, int32_t uvStride) {
+    const uint32_t w = picture.width, h = picture.height;
+    int worst = 0;
+    for (uint32_t r = 0; r < h; ++r) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const Rgba c = picture.at(x, r);
+            const double luma = 16 + 219.0 * (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255.0;
+            worst = std::max(worst, std::abs(y[r * static_cast<uint32_t>(yStride) + x] - int(std::lround(luma))));
+        }
+    }
+    for (uint32_t cy = 0; cy < (h + 1) / 2; ++cy) {
+        for (uint32_t cx = 0; cx < (w + 1) / 2; ++cx) {
+            double sr = 0, sg = 0, sb = 0;
+            for (uint32_t dy = 0; dy < 2; ++dy) {
+                for (uint32_t dx = 0; dx < 2; ++dx) {
+                    const Rgba c = picture.at(std::min(2 * cx + dx, w - 1), std::min(2 * cy + dy, h - 1));
+                    sr += c.r / 1020.0, sg += c.g / 1020.0, sb += c.b / 1020.0;
+                }
+            }
+            const double u = 128 + 224 * (-0.2126 * sr - 0.7152 * sg + 0.9278 * sb) / 1.8556;
+            const double v = 128 + 224 * (0.7874 * sr - 0.7152 * sg - 0.0722 * sb) / 1.5748;
+            const uint8_t* got = &uv[cy * static_cast<uint32_t>(uvStride) + 2 * cx];
+            worst = std::max({worst, std::abs(got[0] - int(std::lround(u))), std::abs(got[1] - int(std::lround(v)))});
+        }
+    }
+    return worst;
 }
 
 std::array<float, 14> neutralBlock(float w, float h) { return {w, h, 0, 0, w, h, 0, 0, 0, 0, 0, 0, 0, 0}; }

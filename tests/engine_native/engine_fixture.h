@@ -44,6 +44,14 @@ void setTextures(void* item, void* t0, void* t1 = nullptr, void* t2 = nullptr, v
 // Gives `item` a flat 16 x 8 planar YUV 4:2:0 picture of the given values.
 void setFlatPlanes(void* item, uint8_t y, uint8_t u, uint8_t v);
 
+// The three planes of a w x h 4:2:0 picture: sharp luma and chroma edges, so that any other
+// filtering shows, or gentle ramps. Sharp ones of another `shift` differ everywhere.
+std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp, uint32_t shift = 0);
+// The largest difference between an NV12 frame and the BT.709 limited formulas applied to
+// `picture` (of the frame's size), the chroma from the mean of each 2 x 2 block, an odd edge
+// pairing with itself.
+int worstNv12Difference(const Picture& picture, const uint8_t* y, int32_t yStride, const uint8_t* uv, int32_t uvStride);
+
 // The 56-byte block of a visual item, with neutral values for a picture of w x h.
 std::array<float, 14> neutralBlock(float w, float h);
 void* constantBuffer(const float* values, uint32_t count);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace engine_test;
@@ -384,35 +385,118 @@ TEST_F(Engine, RawOutputAtCanvasSizeMatchesTheComposedPicture) {
         gsDeviceOutputFrame(7, 1);
         ASSERT_EQ(gNv12.frames, 1);
         ASSERT_EQ(gNv12.width, w);
-        int worst = 0;
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                const Rgba c = picture.at(x, y);
-                const double luma = 16 + 219.0 * (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255.0;
-                worst = std::max(worst, std::abs(gNv12.y[y * static_cast<uint32_t>(gNv12.yStride) + x] - int(std::lround(luma))));
-            }
-        }
-        for (uint32_t cy = 0; cy < (h + 1) / 2; ++cy) {
-            for (uint32_t cx = 0; cx < (w + 1) / 2; ++cx) {
-                double r = 0, g = 0, b = 0;
-                for (uint32_t dy = 0; dy < 2; ++dy) {
-                    for (uint32_t dx = 0; dx < 2; ++dx) {
-                        const Rgba c = picture.at(std::min(2 * cx + dx, w - 1), std::min(2 * cy + dy, h - 1));
-                        r += c.r / 1020.0, g += c.g / 1020.0, b += c.b / 1020.0;
-                    }
-                }
-                const double u = 128 + 224 * (-0.2126 * r - 0.7152 * g + 0.9278 * b) / 1.8556;
-                const double v = 128 + 224 * (0.7874 * r - 0.7152 * g - 0.0722 * b) / 1.5748;
-                const uint8_t* got = &gNv12.uv[cy * static_cast<uint32_t>(gNv12.uvStride) + 2 * cx];
-                worst = std::max({worst, std::abs(got[0] - int(std::lround(u))), std::abs(got[1] - int(std::lround(v)))});
-            }
-        }
+        const int worst = worstNv12Difference(picture, gNv12.y.data(), gNv12.yStride, gNv12.uv.data(), gNv12.uvStride);
         EXPECT_LE(worst, 1);
         gsOutputRawStop(raw);
         destroyGsOutputRaw(raw);
         destroyGsItem(noise);
         destroyGsScene(scene);
     }
+}
+
+// A raw frame of a video filling the canvas under pictures that stay the same is composed on the
+// processor once they have stayed so for a frame. Every frame, whatever changed just before it,
+// must show what a view of the scene shows: here a still picture with every alpha, partly past the
+// canvas's edge, at an opacity that changes; a text stretched over its item, moved and hidden; and
+// a filter's output, which changes with the filter's item while the item showing it does not.
+TEST_F(Engine, RawOutputOfAVideoUnderStillPicturesFollowsEveryChange) {
+    constexpr uint32_t w = 160, h = 96; // tall enough for the frame to be converted in bands
+    void* scene = createGsScene(w, h);
+    auto giveBlock = [](void* i, float bw, float bh) {
+        const auto block = neutralBlock(bw, bh);
+        void* cb = constantBuffer(block.data(), 14);
+        gsItemSetConstantBuffer(i, cb);
+        destroyGsConstantBuffer(cb);
+    };
+    auto givePlanes = [](void* i, uint32_t shift) {
+        const std::vector<void*> planes = planarPlanes(w, h, true, shift);
+        setTextures(i, planes[0], planes[1], planes[2]);
+        for (void* p : planes) destroyGsTexture(p);
+    };
+    void* video = item(w, h, nullptr, "i420_bt709");
+    giveBlock(video, w, h);
+    gsSceneAddItem(scene, video);
+
+    std::vector<uint8_t> ramp(60 * 40 * 4);
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 60; ++x) {
+            uint8_t* p = &ramp[(y * 60 + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 4), p[1] = static_cast<uint8_t>(255 - y * 6), p[2] = static_cast<uint8_t>(x * y);
+            p[3] = x < 6 ? 0 : x >= 54 ? 255 : static_cast<uint8_t>((x * 9 + y * 5) % 256);
+        }
+    void* stillTex = texture(60, 40, ramp);
+    void* still = item(60, 40, stillTex, "rgba_crop", -static_cast<float>(w) / 2 + 10, -20);
+    destroyGsTexture(stillTex);
+    auto stillBlock = neutralBlock(60, 40);
+    stillBlock[6] = 0.2f; // 80 % opaque
+    void* stillCb = constantBuffer(stillBlock.data(), 14);
+    gsItemSetConstantBuffer(still, stillCb);
+    gsItemSetZValue(still, 1);
+    gsSceneAddItem(scene, still);
+
+    std::vector<uint8_t> letters = solid(50, 10, {0, 0, 0, 0});
+    for (uint32_t y = 3; y < 7; ++y)
+        for (uint32_t x = 0; x < 50; x += 4) std::fill_n(&letters[(y * 50 + x) * 4], 8, uint8_t{255});
+    void* textTex = texture(50, 10, letters);
+    void* text = item(100, 20, textTex, "rgba", 20, 30);
+    destroyGsTexture(textTex);
+    gsItemSetZValue(text, 2);
+    gsSceneAddItem(scene, text);
+
+    void* source = item(w, h, nullptr, "i420_bt709");
+    giveBlock(source, w, h);
+    void* filter = createGsFilter(w, h);
+    gsFilterSetGsItem(filter, source);
+    void* output = gsFilterGetOutputTexture(filter);
+    void* shown = item(40, 24, output, "rgba", 50, -30);
+    destroyGsTexture(output);
+    gsItemSetZValue(shown, 3);
+    gsItemSetVisible(shown, false);
+    gsSceneAddItem(scene, shown);
+
+    void* raw = createGsOutputRaw(scene, w, h);
+    gNv12 = {};
+    gsOutputRawStart(raw, reinterpret_cast<void*>(&onFrame));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first frames", [] {}},
+        {"opacity changed", [&] {
+             stillBlock[6] = 0.5f;
+             gsConstantBufferUpdate(stillCb, stillBlock.data(), 14 * 4);
+         }},
+        {"text moved", [&] { gsItemSetPos(text, -10, 25); }},
+        {"text hidden", [&] { gsItemSetVisible(text, false); }},
+        {"video alone", [&] { gsItemSetVisible(still, false); }},
+        {"still shown again", [&] { gsItemSetVisible(still, true); }},
+        {"a filter's output over it", [&] {
+             gsFilterAttach(filter);
+             gsItemSetVisible(shown, true);
+         }},
+    };
+    uint32_t frame = 0;
+    for (const Step& step : steps) {
+        step.change();
+        for (int k = 0; k < 3; ++k, ++frame) {
+            givePlanes(video, frame);
+            givePlanes(source, frame + 50);
+            // The view is drawn after the frame went out: it shows what the frame had to show.
+            const Picture picture = draw(scene, w, h);
+            ASSERT_EQ(gNv12.frames, static_cast<int>(frame) + 1) << step.what;
+            ASSERT_EQ(picture.width, w);
+            EXPECT_LE(worstNv12Difference(picture, gNv12.y.data(), gNv12.yStride, gNv12.uv.data(), gNv12.uvStride), 2)
+                << step.what << ", frame " << k;
+        }
+    }
+    gsOutputRawStop(raw);
+    destroyGsOutputRaw(raw);
+    gsFilterDetach(filter);
+    destroyGsFilter(filter);
+    for (void* i : {video, still, text, source, shown}) destroyGsItem(i);
+    destroyGsConstantBuffer(stillCb);
+    destroyGsScene(scene);
 }
 
 // --- Lifetimes ----------------------------------------------------------------------------------
