@@ -240,15 +240,6 @@ bool Texture::readConverted(Texture& u, Texture& v, const Conversion& c,
     return true;
 }
 
-bool Texture::copyConverted(Texture& u, Texture& v, const Conversion& c, GLuint target) {
-    return readConverted(u, v, c, [&](const uint8_t* pixels) {
-        glBindTexture(GL_TEXTURE_2D, target);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(c.part.width),
-                        static_cast<GLsizei>(c.part.height), GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        glBindTexture(GL_TEXTURE_2D, 0); // the target is drawn into next, never sampled
-    });
-}
-
 void Texture::dropConverted() {
     if (_convertedName)
         device().discardTexture(_convertedName, _conversion.part.width, _conversion.part.height, kPictureStorage);

@@ -94,14 +94,10 @@ public:
     // with this texture until asked for with other planes or another conversion. 0 unless this
     // plane's size is even, the chroma planes are half of it and the part lies inside it.
     GLuint convertedName(Texture& u, Texture& v, const Conversion& conversion);
-    // Render thread: writes that picture into the top-left of the texture `target` (blue-first
-    // storage of at least the part's size) instead of into a texture of its own, keeping its
-    // pixels for a later convertedName. False, writing nothing, when the picture cannot be made
-    // or is already held in its own texture.
-    bool copyConverted(Texture& u, Texture& v, const Conversion& conversion, GLuint target);
     // Render thread: hands that picture's pixels (blue first, the part's width a row) to `use`
-    // while they cannot change, keeping them for later passes. False, calling nothing, when they
-    // cannot be had: as for copyConverted.
+    // while they cannot change, instead of uploading them into a texture of their own, and keeps
+    // them for a later convertedName. False, calling nothing, when the picture cannot be made or
+    // is already held in its own texture.
     bool readConverted(Texture& u, Texture& v, const Conversion& conversion,
                        const std::function<void(const uint8_t* pixels)>& use);
     // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
@@ -374,8 +370,9 @@ inline constexpr GLenum kPictureStorage = GL_BGRA;
 //   GPU draw far faster so. Shown at its own size the picture is the same; at other sizes it is
 //   filtered after the conversion instead of before, which differs only where colours clip, the
 //   highlight curve bends or the chroma changes sharply. An opaque one that fills its target
-//   upright at its own size is not drawn at all: the pass copies it into the target in place of
-//   the clear (Texture::copyConverted). That is the usual export of a video at the canvas size.
+//   upright is not drawn at all: the pass copies it into the target in place of the clear,
+//   stretched over it on the processor where the sizes differ (Texture::readConverted). That is
+//   the usual export of a video, and a transition's sides.
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
 inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
 inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";

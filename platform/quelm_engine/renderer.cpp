@@ -2,11 +2,13 @@
 
 #include "builtin_shaders.h"
 #include "nv12.h"
+#include "scale.h"
 #include "quelm_engine.h"
 #include "quelm_plugin/quelm_texture_frame.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace quelm::render {
@@ -228,9 +230,10 @@ void drawCollected(const Placement& p, size_t first) {
     releaseCollected();
 }
 
-// The conversion of an opaque planar item that fills the whole target of `p` upright at one
-// picture pixel per target pixel, with a program whose converted build shows it texel for texel:
-// the target then ends up holding exactly that picture. Nothing for any other item.
+// The conversion of an opaque planar item that fills the whole target of `p` upright, with a
+// program whose converted build samples that conversion across the item (it shows it whole): the
+// target then ends up holding exactly that picture, stretched over it where the sizes differ.
+// Nothing for any other item.
 std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placement& p) {
     if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return std::nullopt;
     constexpr float kEpsilon = 1e-3f;
@@ -246,14 +249,29 @@ std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placem
     const Shader* full = device().program(name);
     if (!full || !full->chroma || !(full->features & kConvertedPlanes)) return std::nullopt;
     const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
-    if (!plan.sampledAtUv || plan.conversion.part.width != p.targetWidth ||
-        plan.conversion.part.height != p.targetHeight)
-        return std::nullopt;
+    if (!plan.sampledAtUv) return std::nullopt;
     if (device().program(name, convertedBuild(featuresFor(d, constants), *full, plan)) == full) return std::nullopt;
     return plan.conversion;
 }
 
-// Copies such an item's picture into `target` (the bound target's colour texture, of the
+// Hands `use` the picture of such an item as it fills a target of w x h (blue first, w pixels a
+// row), while it cannot change. False, calling nothing, when the conversion's pixels cannot be
+// had (see Texture::readConverted).
+bool withFillingPicture(const Draw& d, const Texture::Conversion& c, uint32_t w, uint32_t h,
+                        const std::function<void(const uint8_t*)>& use) {
+    return d.textures[0]->readConverted(*d.textures[1], *d.textures[2], c, [&](const uint8_t* pixels) {
+        if (c.part.width == w && c.part.height == h) {
+            use(pixels);
+            return;
+        }
+        std::vector<uint8_t> stretched = device().takeBuffer(static_cast<size_t>(w) * h * 4);
+        stretchPicture(pixels, c.part.width, c.part.height, stretched.data(), w, h);
+        use(stretched.data());
+        device().giveBuffer(std::move(stretched));
+    });
+}
+
+// Writes such an item's picture into `target` (the bound target's colour texture, of the
 // placement's size) in place of clearing the target and drawing the item. False, changing
 // nothing, for any other item.
 bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
@@ -261,7 +279,12 @@ bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
     const std::optional<Texture::Conversion> conversion = fillingConversion(d, p);
     if (!conversion) return false;
     const GLuint storage = target.glName();
-    return storage && d.textures[0]->copyConverted(*d.textures[1], *d.textures[2], *conversion, storage);
+    return storage && withFillingPicture(d, *conversion, p.targetWidth, p.targetHeight, [&](const uint8_t* pixels) {
+               glBindTexture(GL_TEXTURE_2D, storage);
+               glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(p.targetWidth),
+                               static_cast<GLsizei>(p.targetHeight), GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+               glBindTexture(GL_TEXTURE_2D, 0); // the target is drawn into next, never sampled
+           });
 }
 
 // A filter draws its item at one canvas pixel per target pixel, centred.
@@ -385,7 +408,7 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
         o.y.resize(static_cast<size_t>(w) * h);
         o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
         const bool over = t.order.size() > 1;
-        delivered = d.textures[0]->readConverted(*d.textures[1], *d.textures[2], *conversion, [&](const uint8_t* pixels) {
+        delivered = withFillingPicture(d, *conversion, w, h, [&](const uint8_t* pixels) {
             const size_t stride = static_cast<size_t>(w) * 4;
             if (over)
                 layerToNv12Shared(pixels, stride, {overlay.pixels.data(), stride, overlay.spans.data()}, w, h, o.y.data(),

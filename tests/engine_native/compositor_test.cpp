@@ -530,6 +530,59 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     destroyGsFilter(filter);
 }
 
+// A picture that fills its target at another size is stretched over it on the processor. It must
+// give the pixels the rasterizer draws for the same item where the item fills no target (in a view
+// with a margin): larger and smaller, cropped, adjusted, and in a filter.
+TEST_F(Compositor, AFillingPictureOfAnotherSizeLooksAsDrawn) {
+    void* picture = add(item(kW, kH, nullptr, "i420_bt709"));
+    auto cropped = [](float w, float h, float x, float y, float cw, float ch) {
+        auto block = neutralBlock(w, h);
+        block[2] = x, block[3] = y, block[4] = cw, block[5] = ch;
+        return block;
+    };
+    auto adjusted = neutralBlock(32, 24);
+    adjustAll(adjusted);
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        std::array<float, 14> block;
+    } cases[] = {
+        {"a crop shown larger", kW, kH, cropped(kW, kH, 8, 6, 40, 30)},
+        {"a crop of another shape", kW, kH, cropped(kW, kH, 2, 4, 50, 38)},
+        {"a larger picture shown whole", 2 * kW, 2 * kH, neutralBlock(2 * kW, 2 * kH)},
+        {"a wider picture shown whole", 100, 40, neutralBlock(100, 40)},
+        {"a smaller picture, adjusted", 32, 24, adjusted},
+    };
+    for (const Case& c : cases) {
+        setBlock(picture, c.block);
+        const std::vector<void*> planes = planarPlanes(c.w, c.h, true);
+        setTextures(picture, planes[0], planes[1], planes[2]);
+        for (void* t : planes) destroyGsTexture(t);
+        const Picture stretched = draw(scene, kW, kH);
+        const Picture drawn = drawInMargin(scene, kW, kH, 4);
+        ASSERT_FALSE(stretched.empty()) << c.what;
+        EXPECT_LE(worstDifference(stretched, drawn), 1) << c.what;
+    }
+
+    // Through a filter whose output another item shows over the canvas.
+    void* filter = createGsFilter(kW, kH);
+    gsFilterSetGsItem(filter, picture);
+    void* output = gsFilterGetOutputTexture(filter);
+    void* shown = add(item(kW, kH, output, "rgba"));
+    destroyGsTexture(output);
+    gsItemSetZValue(shown, 1);
+    gsFilterAttach(filter);
+    setBlock(picture, cropped(kW, kH, 8, 6, 40, 30));
+    const std::vector<void*> planes = planarPlanes(kW, kH, true, 3);
+    setTextures(picture, planes[0], planes[1], planes[2]);
+    for (void* t : planes) destroyGsTexture(t);
+    const Picture throughFilter = drawInMargin(scene, kW, kH, 4);
+    gsItemSetVisible(shown, false);
+    EXPECT_LE(worstDifference(throughFilter, drawInMargin(scene, kW, kH, 4)), 1);
+    gsFilterDetach(filter);
+    destroyGsFilter(filter);
+}
+
 // Plain pictures (no adjustments, the whole picture upright) are what software rasterizers draw
 // through their fast path for large rectangles, from the second pass on; their colours must be
 // those of every other path. A target much larger than the other tests' shows it.

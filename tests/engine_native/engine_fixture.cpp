@@ -145,10 +145,12 @@ void Capture::setTexture(void* output, void* frame) {
     ++c->frames;
 }
 
-Picture draw(void* scene, uint32_t w, uint32_t h) {
+Picture draw(void* scene, uint32_t w, uint32_t h) { return drawInMargin(scene, w, h, 0); }
+
+Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin) {
     Capture capture;
-    void* view = createGsView(w, h, reinterpret_cast<void*>(&Capture::setTexture), &capture);
-    gsViewSetPreviewPadding(view, 0);
+    void* view = createGsView(w + 2 * margin, h + 2 * margin, reinterpret_cast<void*>(&Capture::setTexture), &capture);
+    gsViewSetPreviewPadding(view, static_cast<float>(margin));
     gsViewSetBackground(view, 0, 0, 0, 1);
     gsViewPresent(view);
     gsViewAttach(view);
@@ -160,7 +162,15 @@ Picture draw(void* scene, uint32_t w, uint32_t h) {
     gsDeviceLeave();
     gsViewDetach(view);
     destroyGsView(view);
-    return capture.last;
+    if (margin == 0 || capture.last.empty()) return capture.last;
+    Picture inner;
+    inner.width = w, inner.height = h;
+    inner.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(&inner.pixels[static_cast<size_t>(y) * w * 4],
+                    &capture.last.pixels[(static_cast<size_t>(y + margin) * capture.last.width + margin) * 4],
+                    static_cast<size_t>(w) * 4);
+    return inner;
 }
 
 } // namespace engine_test

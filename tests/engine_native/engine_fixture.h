@@ -59,6 +59,9 @@ void* constantBuffer(const float* values, uint32_t count);
 // Draws `scene` once into a view of w x h (padding 0, black background) and returns the frame the
 // plugin function received.
 Picture draw(void* scene, uint32_t w, uint32_t h);
+// The same in a view with a black margin of `margin` pixels all round, so that the scene fills no
+// target; the w x h picture inside the margin.
+Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin);
 
 // Collects what the engine hands to the plugin for one view.
 struct Capture {

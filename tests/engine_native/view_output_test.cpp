@@ -397,8 +397,9 @@ TEST_F(Engine, RawOutputAtCanvasSizeMatchesTheComposedPicture) {
 // A raw frame of a video filling the canvas under pictures that stay the same is composed on the
 // processor once they have stayed so for a frame. Every frame, whatever changed just before it,
 // must show what a view of the scene shows: here a still picture with every alpha, partly past the
-// canvas's edge, at an opacity that changes; a text stretched over its item, moved and hidden; and
-// a filter's output, which changes with the filter's item while the item showing it does not.
+// canvas's edge, at an opacity that changes; a text stretched over its item, moved and hidden; the
+// video cropped; and a filter's output, which changes with the filter's item while the item
+// showing it does not.
 TEST_F(Engine, RawOutputOfAVideoUnderStillPicturesFollowsEveryChange) {
     constexpr uint32_t w = 160, h = 96; // tall enough for the frame to be converted in bands
     void* scene = createGsScene(w, h);
@@ -471,6 +472,13 @@ TEST_F(Engine, RawOutputOfAVideoUnderStillPicturesFollowsEveryChange) {
         {"text hidden", [&] { gsItemSetVisible(text, false); }},
         {"video alone", [&] { gsItemSetVisible(still, false); }},
         {"still shown again", [&] { gsItemSetVisible(still, true); }},
+        {"video cropped, so stretched", [&] {
+             auto block = neutralBlock(w, h);
+             block[2] = 12, block[3] = 8, block[4] = 120, block[5] = 70;
+             void* cb = constantBuffer(block.data(), 14);
+             gsItemSetConstantBuffer(video, cb);
+             destroyGsConstantBuffer(cb);
+         }},
         {"a filter's output over it", [&] {
              gsFilterAttach(filter);
              gsItemSetVisible(shown, true);
