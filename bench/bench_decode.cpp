@@ -5,14 +5,14 @@
 //  - random seek: time to the first frame after a jump, median of 20 jumps, and the processor
 //    time the process spent on each jump (all threads): the machine is shared, and the wait
 //    follows the processor share the decoder threads get, while the work does not.
-// Prints one line per figure; never fails. Usage: bench_decode [threads]
+// Prints one line per figure; never fails. Usage: bench_decode [threads], by default the threads
+// the editor's decoders use.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -81,14 +81,14 @@ T get(QFuture<T> future) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString loadBefore = loadAverage();
-    const int threads = argc > 1 ? std::max(1, atoi(argv[1])) : std::min(8, QThread::idealThreadCount());
+    auto host = std::make_shared<dorv::HostServices>();
+    // By default the threads the editor's decoders use.
+    const int threads = argc > 1 ? std::max(1, atoi(argv[1])) : host->decoderThreads();
+    host->setDecoderThreads(threads);
     const QString clip = makeClip();
     if (clip.isEmpty()) return 0;
     std::printf("clip: %d frames 1920x1080 at %d fps, key frame every 250 frames; decoder threads: %d\n", kFrames,
                 kFps, threads);
-
-    auto host = std::make_shared<dorv::HostServices>();
-    host->setDecoderThreads(threads);
     auto info = get(host->parseMediaInfo(clip));
     if (!info) {
         std::printf("probe failed\n");

@@ -92,6 +92,7 @@ public:
     int audioDecoderSeekCount(int64_t decoder) const;
     void flushLog() { _log.flush(); }
     void setDecoderThreads(int threads) { _decoderThreads = threads; }
+    int decoderThreads() const { return _decoderThreads; }
 
 private:
     struct Decoder {
@@ -117,7 +118,12 @@ private:
     HostLog _log;
     AudioThread _audio;
     std::shared_ptr<std::atomic<NoticeHandler*>> _handlerSlot = std::make_shared<std::atomic<NoticeHandler*>>(nullptr);
-    std::atomic<int> _decoderThreads{0};
+    // Threads of each video decoder. Every frame thread costs about one frame's decoding before
+    // a newly opened decoder gives its first picture, which playback waits for at each clip and
+    // transition start (with a thread per processor: over 150 ms at 1920x1080, five frames
+    // frozen). Three keep that near the cost of one thread and still decode 1920x1080 over
+    // fifteen times faster than it plays, for seeks and exports.
+    std::atomic<int> _decoderThreads{3};
     HandleTable<MediaSource> _media{"media"};
     HandleTable<Decoder> _decoders{"decoder"};
     HandleTable<LottieRenderer> _lotties{"Lottie decoder"};
