@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 using namespace engine_test;
 
@@ -68,6 +69,17 @@ protected:
         const auto block = neutralBlock(w, h);
         setBlock(i, block);
         return i;
+    }
+    // A filter of `source` and an item at z showing its output over the whole canvas, by the
+    // built-in program.
+    std::pair<void*, void*> addFilterShowing(void* source, int32_t z) {
+        void* filter = createGsFilter(kW, kH);
+        gsFilterSetGsItem(filter, source);
+        void* output = gsFilterGetOutputTexture(filter);
+        void* shown = add(item(kW, kH, output, "rgba"));
+        destroyGsTexture(output);
+        gsItemSetZValue(shown, z);
+        return {filter, shown};
     }
     // Canvas point -> view pixel of a kW x kH view at scale 1.
     static Rgba pixel(const Picture& p, float cx, float cy) {
@@ -452,13 +464,7 @@ TEST_F(Compositor, AFillingPlanarPictureLooksAsDrawn) {
     void* over = add(item(20, 12, rampTex, "rgba", 5, -7)); // translucent, partly over the picture's edge rows
     destroyGsTexture(rampTex);
     gsItemSetZValue(over, 1);
-    // The filter's output shown over the whole canvas, by the built-in program.
-    void* filter = createGsFilter(kW, kH);
-    gsFilterSetGsItem(filter, bottom);
-    void* output = gsFilterGetOutputTexture(filter);
-    void* shown = add(item(kW, kH, output, "rgba"));
-    destroyGsTexture(output);
-    gsItemSetZValue(shown, 2);
+    auto [filter, shown] = addFilterShowing(bottom, 2);
 
     auto setPlanes = [&] {
         // New planes each time, so that nothing is left from before.
@@ -565,12 +571,7 @@ TEST_F(Compositor, AFillingPictureOfAnotherSizeLooksAsDrawn) {
     }
 
     // Through a filter whose output another item shows over the canvas.
-    void* filter = createGsFilter(kW, kH);
-    gsFilterSetGsItem(filter, picture);
-    void* output = gsFilterGetOutputTexture(filter);
-    void* shown = add(item(kW, kH, output, "rgba"));
-    destroyGsTexture(output);
-    gsItemSetZValue(shown, 1);
+    auto [filter, shown] = addFilterShowing(picture, 1);
     gsFilterAttach(filter);
     setBlock(picture, cropped(kW, kH, 8, 6, 40, 30));
     const std::vector<void*> planes = planarPlanes(kW, kH, true, 3);
