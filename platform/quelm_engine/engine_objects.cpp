@@ -64,6 +64,7 @@ GLuint textureWith(uint32_t w, uint32_t h, GLenum internal, const void* pixels, 
 
 Texture::~Texture() {
     if (_name) device().discardTexture(_name, width, height, _storageFormat);
+    if (_standIn) device().discardTexture(_standIn, _standInWidth, _standInHeight, kPictureStorage);
     if (_pairName) device().discardTexture(_pairName, width, height, GL_RG8);
     dropConverted();
     if (_pixels.capacity()) device().giveBuffer(std::move(_pixels));
@@ -71,6 +72,7 @@ Texture::~Texture() {
 
 GLuint Texture::glName() {
     std::lock_guard lock(_mutex);
+    if (_standIn) return _standIn;
     if (_name || _pixels.empty()) return _name;
     _storageFormat = internalFormat(format);
     _name = textureWith(width, height, _storageFormat, _pixels.data());
@@ -256,6 +258,23 @@ GLuint Texture::ensureStorage(GLenum internalFormat) {
     allocateBound(width, height, internalFormat, nullptr);
     _storageFormat = internalFormat;
     return _name;
+}
+
+void Texture::showInstead(const uint8_t* bgra, uint32_t w, uint32_t h) {
+    // A new texture each time: the last one may still be read by rendering that has not finished,
+    // and writing into it would wait for that (discarded names are handed out once idle).
+    const GLuint name = textureWith(w, h, kPictureStorage, bgra, GL_BGRA);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    showDrawn();
+    std::lock_guard lock(_mutex);
+    _standIn = name;
+    _standInWidth = w, _standInHeight = h;
+}
+
+void Texture::showDrawn() {
+    std::lock_guard lock(_mutex);
+    if (_standIn) device().discardTexture(_standIn, _standInWidth, _standInHeight, kPictureStorage);
+    _standIn = 0;
 }
 
 // --- ConstantBuffer ----------------------------------------------------------------------------

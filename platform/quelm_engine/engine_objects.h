@@ -104,6 +104,12 @@ public:
     void startConversion(Texture& u, Texture& v, const Conversion& conversion);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
     GLuint ensureStorage(GLenum internalFormat);
+    // Render thread, render targets only: makes glName give a texture holding `bgra` (w x h
+    // blue-first pixels, of any size) instead of what was drawn into the target, until showDrawn.
+    // Programs sample a texture across it whatever its size, so it stands for that picture
+    // stretched over the target.
+    void showInstead(const uint8_t* bgra, uint32_t w, uint32_t h);
+    void showDrawn();
 
 private:
     // Under _mutex: the plane's bytes, from the CPU copy or read back from GL into `scratch`;
@@ -114,6 +120,8 @@ private:
     std::vector<uint8_t> _pixels;
     GLuint _name = 0;
     GLenum _storageFormat = 0;
+    GLuint _standIn = 0; // see showInstead
+    uint32_t _standInWidth = 0, _standInHeight = 0;
     Ref<Texture> _pairedWith;
     GLuint _pairName = 0;
     bool fitsConversion(const Texture& u, const Texture& v, const Conversion& conversion) const;
@@ -309,6 +317,7 @@ public:
 
     // Render thread only. What the output shows, so an unchanged item is not drawn again.
     RenderTarget target;
+    bool shows = false; // the output shows a run yet
     const Item* shownItem = nullptr;
     uint64_t shownItemVersion = 0, shownConstantsVersion = 0;
 
@@ -370,9 +379,11 @@ inline constexpr GLenum kPictureStorage = GL_BGRA;
 //   GPU draw far faster so. Shown at its own size the picture is the same; at other sizes it is
 //   filtered after the conversion instead of before, which differs only where colours clip, the
 //   highlight curve bends or the chroma changes sharply. An opaque one that fills its target
-//   upright is not drawn at all: the pass copies it into the target in place of the clear,
-//   stretched over it on the processor where the sizes differ (Texture::readConverted). That is
-//   the usual export of a video, and a transition's sides.
+//   upright is not drawn at all. A view or raw output gets it in place of the clear, stretched
+//   over the target on the processor where the sizes differ (Texture::readConverted): the usual
+//   export of a video. A filter's output shows it at its own size instead of its drawn storage
+//   (Texture::showInstead), and the programs that read the output stretch it: a transition's
+//   sides.
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
 inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
 inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";

@@ -61,8 +61,8 @@ void prepareNextPass() {
         // The target's texture exists from the filter's creation on; its storage comes here, so
         // the pass only binds it.
         if (Ref<Texture> color = f->output()) color->ensureStorage(kPictureStorage);
-        // A filter draws its item whatever the item's own visibility. One it will copy in is
-        // left to the pass: uploaded here into a texture of its own, it could only be drawn.
+        // A filter draws its item whatever the item's own visibility. One whose picture its
+        // output will show is left to the pass: uploaded here, its pixels would be gone.
         if (Ref<Item> item = f->item(); item && !copiesIntoFilter(*item, *f)) {
             ItemPictures p = picturesOf(*item);
             uploadFor(p.textures, p.shader, p.constants);

@@ -287,6 +287,16 @@ bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
            });
 }
 
+// Has `target` show such an item's converted picture, at its own size, in place of drawing the
+// item into it: sampled across the target, it is the picture stretched over it. False, changing
+// nothing, for any other item.
+bool showFilling(const Draw& d, const Placement& p, Texture& target) {
+    const std::optional<Texture::Conversion> c = fillingConversion(d, p);
+    return c && d.textures[0]->readConverted(*d.textures[1], *d.textures[2], *c, [&](const uint8_t* pixels) {
+        target.showInstead(pixels, c->part.width, c->part.height);
+    });
+}
+
 // A filter draws its item at one canvas pixel per target pixel, centred.
 Placement filterPlacement(const Filter& f) { return {f.width, f.height, f.width / 2.0f, f.height / 2.0f, 1, 1}; }
 
@@ -455,21 +465,29 @@ void handleFilters() {
         if (item) capture(*item, d);
         const uint64_t constantsVersion = item && d.constantBuffer ? d.constantBuffer->version() : 0;
         // An unchanged item (same state, same constants) is already in the output.
-        const bool unchanged = f->target.fbo && f->shownItem == item.get() &&
+        const bool unchanged = f->shows && f->shownItem == item.get() &&
                                (!item || (f->shownItemVersion == d.version && f->shownConstantsVersion == constantsVersion));
-        if (!unchanged && f->target.bind(f->width, f->height, kPictureStorage)) {
+        if (!unchanged) {
             // The filter shows its item whatever the item's own visibility and scene drawing.
             const Placement p = filterPlacement(*f);
-            if (!item || !copyFilling(d, p, *f->target.color)) {
-                clear(0, 0, 0, 0);
-                if (item) {
-                    glDisable(GL_BLEND); // keep straight alpha in the output
-                    drawOne(d, p, false);
+            bool shown = item && showFilling(d, p, *f->target.color);
+            if (!shown && f->target.color) {
+                f->target.color->showDrawn();
+                if (f->target.bind(f->width, f->height, kPictureStorage)) {
+                    clear(0, 0, 0, 0);
+                    if (item) {
+                        glDisable(GL_BLEND); // keep straight alpha in the output
+                        drawOne(d, p, false);
+                    }
+                    shown = true;
                 }
             }
-            f->shownItem = item.get();
-            f->shownItemVersion = item ? d.version : 0;
-            f->shownConstantsVersion = constantsVersion;
+            if (shown) {
+                f->shows = true;
+                f->shownItem = item.get();
+                f->shownItemVersion = item ? d.version : 0;
+                f->shownConstantsVersion = constantsVersion;
+            }
         }
         d.textures = {};
         d.constantBuffer = nullptr;

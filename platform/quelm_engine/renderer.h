@@ -30,9 +30,9 @@ struct PlanarConversion {
 PlanarConversion planarConversion(unsigned features, const float constants[16], const Texture& y);
 
 void handleFilters();
-// Whether the pass will copy `item`'s planar picture into `filter`'s target instead of drawing it
-// (an opaque picture that fills the target at its own size): its conversion is then best left
-// for the pass, which uploads it straight into the target.
+// Whether the pass will have `filter`'s output show `item`'s converted planar picture instead of
+// drawing the item (an opaque picture that fills the target upright): its conversion is then best
+// left for the pass, which uploads it for the output alone.
 bool copiesIntoFilter(Item& item, const Filter& filter);
 void outputFrames(uint64_t pts);
 // Draws every attached view. Each view's picture is read back and handed to its texture callback

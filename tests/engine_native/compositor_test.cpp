@@ -584,6 +584,70 @@ TEST_F(Compositor, AFillingPictureOfAnotherSizeLooksAsDrawn) {
     destroyGsFilter(filter);
 }
 
+// A filter's output shows the converted picture of an item that fills it upright instead of the
+// item drawn into it. Whatever the item does, the output must show what the item drawn looks like,
+// and a detached filter keeps showing its last run.
+TEST_F(Compositor, AFilterOutputFollowsItsItemBetweenShownAndDrawnPictures) {
+    void* picture = add(item(kW, kH, nullptr, "i420_bt709"));
+    auto [filter, shown] = addFilterShowing(picture, 1);
+    gsFilterAttach(filter);
+    auto cropped = neutralBlock(kW, kH);
+    cropped[2] = 8, cropped[3] = 6, cropped[4] = 40, cropped[5] = 30;
+    auto givePlanes = [&](uint32_t shift) {
+        const std::vector<void*> planes = planarPlanes(kW, kH, true, shift);
+        setTextures(picture, planes[0], planes[1], planes[2]);
+        for (void* t : planes) destroyGsTexture(t);
+    };
+    // The filter's output alone over the canvas, and the item itself drawn where it fills no
+    // target.
+    auto output = [&] {
+        gsItemDisableDraw(picture);
+        gsItemSetVisible(shown, true);
+        return draw(scene, kW, kH);
+    };
+    auto drawn = [&] {
+        gsItemEnableDraw(picture);
+        gsItemSetVisible(shown, false);
+        return drawInMargin(scene, kW, kH, 4);
+    };
+    setBlock(picture, cropped);
+    givePlanes(0);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"shown", [] {}},
+        {"turned, so drawn", [&] { gsItemSetRotation(picture, 0.2f); }},
+        {"upright again", [&] { gsItemSetRotation(picture, 0); }},
+        {"new planes", [&] { givePlanes(1); }},
+        {"whole picture", [&] { setBlock(picture, neutralBlock(kW, kH)); }},
+        {"translucent, so drawn", [&] {
+             auto faded = neutralBlock(kW, kH);
+             faded[6] = 0.4f;
+             setBlock(picture, faded);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const Picture out = output();
+        ASSERT_FALSE(out.empty()) << step.what;
+        EXPECT_LE(worstDifference(out, drawn()), 1) << step.what;
+    }
+
+    setBlock(picture, cropped);
+    const Picture last = output();
+    gsFilterDetach(filter);
+    givePlanes(2);
+    setBlock(picture, neutralBlock(kW, kH));
+    EXPECT_EQ(worstDifference(output(), last), 0) << "detached";
+    gsFilterAttach(filter);
+    EXPECT_LE(worstDifference(output(), drawn()), 1) << "attached again";
+    gsFilterSetGsItem(filter, nullptr);
+    EXPECT_TRUE(near(pixel(output(), 0, 0), kBlack, 0)) << "no item";
+    gsFilterDetach(filter);
+    destroyGsFilter(filter);
+}
+
 // Plain pictures (no adjustments, the whole picture upright) are what software rasterizers draw
 // through their fast path for large rectangles, from the second pass on; their colours must be
 // those of every other path. A target much larger than the other tests' shows it.
