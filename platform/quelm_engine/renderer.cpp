@@ -470,8 +470,9 @@ void handleFilters() {
         if (!unchanged) {
             // The filter shows its item whatever the item's own visibility and scene drawing.
             const Placement p = filterPlacement(*f);
+            // The output texture exists from the filter's creation on.
             bool shown = item && showFilling(d, p, *f->target.color);
-            if (!shown && f->target.color) {
+            if (!shown) {
                 f->target.color->showDrawn();
                 if (f->target.bind(f->width, f->height, kPictureStorage)) {
                     clear(0, 0, 0, 0);
