@@ -1,8 +1,10 @@
 #include "nv12.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "vector_clones.h"
 #include "worker_pool.h"
 
 namespace quelm {
@@ -21,9 +23,7 @@ constexpr int32_t kYBase = (16 << 16) + (1 << 15), kCBase = (128 << 16) + (1 << 
 inline int32_t channel(uint32_t pixel, int shift) { return static_cast<int32_t>((pixel >> shift) & 0xff); }
 inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Pixels are read as little-endian words and the loops are built for AVX2 where the processor has
-// it, so that they vectorise.
-#define QUELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Pixels are read as little-endian words, so that the loops vectorise.
 
 // R and B are the bit offsets of red and blue in a pixel read as a little-endian word.
 template <int R, int B>
@@ -106,13 +106,23 @@ QUELM_VECTOR_CLONES void layOver(const uint8_t* over, uint8_t* row, uint32_t n) 
     }
 }
 
+// Chroma rows [from, to) of a picture of height h, in bands that a worker-pool thread shares with
+// the caller; a small picture all on the caller.
+void inBands(uint32_t h, const std::function<void(uint32_t from, uint32_t to)>& rows) {
+    const uint32_t ch = (h + 1) / 2;
+    constexpr uint32_t kBands = 8;
+    if (ch < kBands * 4) {
+        rows(0, ch);
+        return;
+    }
+    WorkerPool::shared().share(kBands, 2, [&](uint32_t band) { rows(ch * band / kBands, ch * (band + 1) / kBands); });
+}
+
 } // namespace
 
 void layerToNv12Shared(const uint8_t* pixels, size_t stride, const Layer& layer, uint32_t w, uint32_t h, uint8_t* y,
                        uint8_t* uv) {
-    const uint32_t ch = (h + 1) / 2;
-    const uint32_t bands = ch < 32 ? 1 : 8;
-    WorkerPool::shared().share(bands, 2, [=, &layer](uint32_t band) {
+    inBands(h, [&](uint32_t from, uint32_t to) {
         // Rows the layer touches are composed here first, the others read where they are.
         thread_local std::vector<uint8_t> scratch;
         scratch.resize(static_cast<size_t>(w) * 8);
@@ -126,7 +136,7 @@ void layerToNv12Shared(const uint8_t* pixels, size_t stride, const Layer& layer,
                     span.to - span.from);
             return composed;
         };
-        toNv12<16, 0>(row, w, h, y, uv, ch * band / bands, ch * (band + 1) / bands);
+        toNv12<16, 0>(row, w, h, y, uv, from, to);
     });
 }
 
@@ -137,15 +147,7 @@ void pictureToNv12(const uint8_t* pixels, PixelOrder order, size_t stride, uint3
 
 void pictureToNv12Shared(const uint8_t* pixels, PixelOrder order, size_t stride, uint32_t w, uint32_t h, uint8_t* y,
                          uint8_t* uv) {
-    const uint32_t ch = (h + 1) / 2;
-    constexpr uint32_t kBands = 8;
-    if (ch < kBands * 4) {
-        pictureToNv12(pixels, order, stride, w, h, y, uv);
-        return;
-    }
-    WorkerPool::shared().share(kBands, 2, [=](uint32_t band) {
-        convertRows(pixels, order, stride, w, h, y, uv, ch * band / kBands, ch * (band + 1) / kBands);
-    });
+    inBands(h, [&](uint32_t from, uint32_t to) { convertRows(pixels, order, stride, w, h, y, uv, from, to); });
 }
 
 QUELM_VECTOR_CLONES void swapRedBlue(uint8_t* pixels, size_t count) {

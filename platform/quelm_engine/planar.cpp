@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vector_clones.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,8 +24,6 @@ constexpr int32_t kBu = fixed(255.0 * 1.8556 / 224.0 / 16.0);
 constexpr int32_t kHalf = 1 << 15;
 
 inline uint32_t clampByte(int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-#define QUELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 // Two chroma rows blended 3:1 (near, far) and spread to full width the same way: out[x] is
 // sixteen times the filtered chroma of pixel column x.

@@ -223,10 +223,15 @@ void releaseCollected() {
     t.order.clear();
 }
 
-// Draws the collected items from `first` on into the bound target, then lets go of them all.
-void drawCollected(const Placement& p, size_t first) {
+// Draws the collected items from `first` on into the bound target, each over what is there.
+void drawFrom(const Placement& p, size_t first) {
     useBlending();
     for (size_t i = first; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
+}
+
+// The same, then lets go of them all.
+void drawCollected(const Placement& p, size_t first) {
+    drawFrom(p, first);
     releaseCollected();
 }
 
@@ -371,8 +376,7 @@ bool drawOverlay(OutputRaw::Overlay& overlay, const Placement& p) {
     const uint32_t w = p.targetWidth, h = p.targetHeight;
     if (!overlay.target.bind(w, h, kPictureStorage)) return false;
     clear(0, 0, 0, 0);
-    useBlending();
-    for (size_t i = 1; i < t.order.size(); ++i) drawOne(*t.order[i], p, true);
+    drawFrom(p, 1);
     overlay.pixels.resize(static_cast<size_t>(w) * h * 4);
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                  overlay.pixels.data());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vector_clones.h"
 #include "worker_pool.h"
 
 #if defined(__SSE2__)
@@ -35,8 +36,6 @@ std::vector<Tap> taps(uint32_t inSize, uint32_t outSize) {
     }
     return t;
 }
-
-#define QUELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 // Each step of the filtering is rounded to a byte, as the rasterizer rounds its own.
 inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) { return (a * (256 - weight) + b * weight + 128) >> 8; }
