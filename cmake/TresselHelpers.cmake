@@ -1,10 +1,12 @@
 include(GoogleTest OPTIONAL)
 
-# tressel_add_test_dir(<label> [LIBS <targets...>])
+# tressel_add_test_dir(<label> [LIBS <targets...>] [LOCK <resource>])
 # Builds every *.cpp of the calling folder into one GoogleTest program named test_<label>,
-# registers its tests with CTest under the label, and gives it the shared test support.
+# registers its tests with CTest under the label, and gives it the shared test support. Tests
+# of programs that name the same LOCK never run at the same time (e.g. "display": programs
+# whose windows on the test display must not cover each other).
 function(tressel_add_test_dir label)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;LOCK" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -22,11 +24,15 @@ function(tressel_add_test_dir label)
   target_compile_definitions(${name} PRIVATE
     TRESSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TRESSEL_RUNTIME_DIR="${TRESSEL_RUNTIME_DIR}")
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${TRESSEL_RUNTIME_DIR}
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" ${lock})
 endfunction()
 
 # tressel_link_if_present(<target> <maybe-targets...>)

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-multimedia-dev libqt6svg6 libqt6multimedia6 qt6-qpa-plugins
-  qcoro-qt6-dev
+  qcoro-qt6-dev qt6-translations-l10n
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   librlottie-dev libsoundtouch-dev libssl-dev libqrencode-dev
   libegl-dev libgl1-mesa-dri libopengl-dev libgles-dev libegl-mesa0 mesa-utils-bin

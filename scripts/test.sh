@@ -7,6 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRESSEL_BUILD_DIR:-$root/build}
 
+"$root/scripts/check-co-await.pl"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" ${TRESSEL_CMAKE_ARGS:-}
 
@@ -37,6 +38,14 @@ if [ -z "$display_num" ]; then
 fi
 export TRESSEL_TEST_DISPLAY=":$display_num"
 export QT_QPA_PLATFORM=offscreen
+# In a sanitizer build a report ends the test program, with the stack that led to it.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# GCC 12's and clang 14's address sanitizer take some dynamic TLS blocks for ones with an old
+# glibc header and read two words before them; the leak check at exit then dies in its tracer
+# ("Tracer caught signal 11") without a report, now and then, in programs whose threads (the
+# engine's llvmpipe ones) use such blocks. Leaving __tls_get_addr alone avoids it; leaks in
+# the blocks themselves are still found through the threads' stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0
 
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"

@@ -52,7 +52,8 @@ QCoro::Task<> readOnce(const tressel::XmlElement& root) {
     options.resource = s.resource;
     tressel::WorksXmlReaderOrv2 reader(s.project, std::move(options));
     try {
-        tressel::ChangeList records = co_await reader.read(root);
+        auto reading = reader.read(root);
+        tressel::ChangeList records = co_await reading;
         tressel::ChangeStack::instance().addGroup(std::move(records));
     } catch (const std::exception&) {
         // A malformed material type or a failed probe ends a read; that is a normal answer.
