@@ -2,7 +2,9 @@
 // crop and non-neutral adjustments, one active transition, overlay frames) drawn into a 1280x720
 // view with read-back, then through the raw NV12 output at 1920x1080, and the same composition
 // done by the `ffmpeg` program with its CPU filters (overlay, rotate, eq, xfade) on the same
-// input frames. Prints one figure per line and never fails.
+// input frames. The engine's preview and ffmpeg run in turn three times; prints each run and the
+// medians (frames per second and processor time per frame), the load and the processor count,
+// one figure per line, and never fails.
 //
 // Usage: bench_engine [preview frames] [export frames]
 #include "quelm_engine/quelm_engine.h"
@@ -11,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -66,6 +69,12 @@ std::string readFile(const fs::path& p) {
 double loadAverage() {
     double l[1] = {0};
     return getloadavg(l, 1) == 1 ? l[0] : 0;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 bool haveFfmpeg() { return std::system("ffmpeg -hide_banner -version >/dev/null 2>&1") == 0; }
@@ -355,33 +364,53 @@ int main(int argc, char** argv) {
     Scene scene = buildScene();
     gScene = &scene;
 
-    std::printf("cpu cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("cpu cores: %ld\n", cores);
     std::printf("load average: %.1f\n", loadAverage());
-    const Figure p = previewFps(scene, inputs, previewFrames);
-    const double preview = p.fps;
-    std::printf("engine preview 1280x720 view with read-back: %.1f fps\n", preview);
-    std::printf("engine preview processor time: %.1f ms per frame\n", p.cpuMsPerFrame);
-    std::printf("engine preview calling thread processor time: %.1f ms per frame\n", p.callerMsPerFrame);
+    constexpr int kRuns = 3;
+    std::vector<double> previewRate, previewCpu, previewCaller, ffmpegRate, ffmpegCpu;
+    for (int run = 1; run <= kRuns; ++run) {
+        const Figure p = previewFps(scene, inputs, previewFrames);
+        previewRate.push_back(p.fps);
+        previewCpu.push_back(p.cpuMsPerFrame);
+        previewCaller.push_back(p.callerMsPerFrame);
+        std::printf("run %d engine preview 1280x720 view with read-back: %.1f fps, %.1f ms processor time per frame, "
+                    "load %.1f\n",
+                    run, p.fps, p.cpuMsPerFrame, loadAverage());
+        if (!ffmpeg) continue;
+        const Figure f = ffmpegFps(paths, 4);
+        if (f.fps <= 0) continue;
+        ffmpegRate.push_back(f.fps);
+        ffmpegCpu.push_back(f.cpuMsPerFrame);
+        std::printf("run %d ffmpeg CPU filters 1280x720: %.1f fps, %.1f ms processor time per frame, load %.1f\n", run,
+                    f.fps, f.cpuMsPerFrame, loadAverage());
+    }
+    const double preview = median(previewRate), previewMs = median(previewCpu);
+    std::printf("engine preview 1280x720 view with read-back (median): %.1f fps\n", preview);
+    std::printf("engine preview processor time (median): %.1f ms per frame\n", previewMs);
+    std::printf("engine preview calling thread processor time (median): %.1f ms per frame\n", median(previewCaller));
     const Figure e = exportFps(scene, inputs, exportFrames);
     const double exported = e.fps;
     std::printf("engine raw NV12 output 1920x1080: %.1f fps\n", exported);
     std::printf("engine raw NV12 processor time: %.1f ms per frame\n", e.cpuMsPerFrame);
     std::printf("engine raw NV12 calling thread processor time: %.1f ms per frame\n", e.callerMsPerFrame);
-    if (ffmpeg) {
-        const Figure f = ffmpegFps(paths, 4);
-        const double cpu = f.fps;
-        if (cpu > 0) {
-            std::printf("ffmpeg CPU filters 1280x720: %.1f fps\n", cpu);
-            std::printf("ffmpeg processor time: %.1f ms per frame\n", f.cpuMsPerFrame);
-            std::printf("ratio engine preview / ffmpeg: %.2f\n", preview / cpu);
-            std::printf("ratio engine NV12 1080p / ffmpeg 720p: %.2f\n", exported / cpu);
-        } else {
-            std::printf("ffmpeg CPU filters: failed\n");
-        }
+    double share = 0;
+    if (!ffmpegRate.empty()) {
+        const double cpu = median(ffmpegRate), ffmpegMs = median(ffmpegCpu);
+        share = ffmpegMs > 0 ? previewMs / ffmpegMs : 0;
+        std::printf("ffmpeg CPU filters 1280x720 (median): %.1f fps\n", cpu);
+        std::printf("ffmpeg processor time (median): %.1f ms per frame\n", ffmpegMs);
+        std::printf("ratio engine preview / ffmpeg frame rate: %.2f\n", preview / cpu);
+        std::printf("ratio engine NV12 1080p / ffmpeg 720p frame rate: %.2f\n", exported / cpu);
     } else {
-        std::printf("ffmpeg CPU filters: ffmpeg not found\n");
+        std::printf("ffmpeg CPU filters: %s\n", ffmpeg ? "failed" : "ffmpeg not found");
     }
     std::printf("checksum: %llu\n", static_cast<unsigned long long>(gChecksum));
+    std::printf("load average: %.1f, cpu cores: %ld\n", loadAverage(), cores);
+    std::printf("target: preview frame rate on %ld cores = %.1f fps >= 60 fps: %s\n", cores, preview,
+                preview >= 60 ? "met" : "not met");
+    std::printf("target: engine / ffmpeg processor time per frame = %.2f <= 0.33: %s\n", share,
+                share > 0 && share <= 1.0 / 3 ? "met" : "not met");
 
     releaseScene(scene);
     gsDeviceUninitThreadContext();

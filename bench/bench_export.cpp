@@ -1,13 +1,15 @@
-// Export speed: a project written to ".mp4" (H.264 through libx264 preset veryfast, AAC) through
-// the export thread, against the ffmpeg program merely transcoding the same three clips with the
-// same encoder settings (the cost floor of decoding plus encoding), measured side by side in one
-// run. Prints, one figure a line: the export's frames per second, the floor's, their ratio and
-// the peak memory of this process.
+// Export speed and picture: a project written to ".mp4" (H.264 through libx264 preset veryfast,
+// AAC) through the export thread, against the ffmpeg program merely transcoding the same three
+// clips with the same encoder settings (the cost floor of decoding plus encoding), the two run in
+// turn three times in one run. Prints, one figure a line: each run's frames per second and
+// processor time per frame, the medians, their ratio, the Y, U and V PSNR of the export and of
+// the floor's output against the source clips, the load and the processor count, and the peak
+// memory of this process.
 //
 // Without arguments it makes a 60 s 1280x720 30 fps reference project: three H.264 clips of
 // 20 s with a cross transition between the first two, a still image at half size and 80 %
-// opacity over the whole length, a text slice and music. With arguments it exports the given
-// project instead:
+// opacity for 5 s, a text slice for 5 s and music. With arguments it exports the given project
+// instead (no floor and no PSNR then):
 //     bench_export [project.orv2 [width height [fps [speed [kbit/s]]]]]
 // (no floor is measured then). Makes its media with the ffmpeg program; never fails a build.
 #include <QApplication>
@@ -19,7 +21,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 
 #include "quelm/quelm.h"
@@ -121,7 +126,8 @@ QCoro::Task<bool> buildReference(const QDir& dir, Reference& out) {
     auto pictureReading = EditMaterialReader::read(picture, true);
     auto image = std::dynamic_pointer_cast<EditImageData>(co_await pictureReading);
     if (!image) co_return false;
-    auto still = std::make_shared<EditImageSlice>(start, image->image, picture, 0);
+    constexpr std::int64_t kOverlayMs = 5000;
+    auto still = std::make_shared<EditImageSlice>(kOverlayMs, image->image, picture, 5000);
     still->gsItem()->setSize(QSizeF(640, 360));
     still->gsItem()->setPos(QPointF(-320, -180));
     still->setTranslucent(204);
@@ -129,8 +135,8 @@ QCoro::Task<bool> buildReference(const QDir& dir, Reference& out) {
 
     EditTextSliceOptions options;
     options.contextText = QStringLiteral("Reference export");
-    auto text = EditTextSlice::create(start, QColor(255, 255, 255), QStringLiteral("DejaVu Sans"),
-                                      QStringLiteral("Title"), 0, 48, true, false, false, false, options);
+    auto text = EditTextSlice::create(kOverlayMs, QColor(255, 255, 255), QStringLiteral("DejaVu Sans"),
+                                      QStringLiteral("Title"), 45000, 48, true, false, false, false, options);
     auto drawing = text->updateImage();
     co_await drawing;
     text->gsItem()->setPos(QPointF(0, 280));
@@ -151,26 +157,111 @@ QCoro::Task<bool> buildReference(const QDir& dir, Reference& out) {
     co_return true;
 }
 
-// The floor: ffmpeg decoding the three clips one after another and encoding them once.
-double floorFps(const QDir& dir, const QStringList& clips, int fps) {
-    const QString list = dir.filePath(QStringLiteral("clips.txt"));
-    QFile file(list);
-    if (!file.open(QIODevice::WriteOnly)) return 0;
-    for (const QString& clip : clips) file.write(QStringLiteral("file '%1'\n").arg(clip).toUtf8());
-    file.close();
+struct Run {
+    double fps = 0;
+    double cpuMsPerFrame = 0;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// The clips as inputs of one ffmpeg command, and the filter joining them (inputs `first` on) into
+// one stream labelled [joined], and their sound into [sound]. The concat filter keeps every clip's frames at their
+// own times; the concat demuxer shifts the clips' pictures by a frame against their sound.
+QStringList clipInputs(const QStringList& clips) {
+    QStringList args;
+    for (const QString& clip : clips) args << QStringLiteral("-i") << clip;
+    return args;
+}
+
+QString joined(const QStringList& clips, int first, bool sound) {
+    QString graph;
+    for (int i = 0; i < clips.size(); ++i) {
+        graph += QStringLiteral("[%1:v]").arg(first + i);
+        if (sound) graph += QStringLiteral("[%1:a]").arg(first + i);
+    }
+    return graph + QStringLiteral("concat=n=%1:v=1:a=%2[joined]%3").arg(clips.size()).arg(sound ? 1 : 0).arg(sound ? "[sound]" : "");
+}
+
+// The floor: ffmpeg decoding the three clips one after another and encoding them once, with the
+// export's key-frame interval (one second).
+Run floorRun(const QStringList& clips, const QString& out, int frames, int fps) {
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    if (!ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-r", QString::number(fps), "-c:v", "libx264", "-preset",
-                 "veryfast", "-crf", "23", "-g", QString::number(fps), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
-                 "128k", dir.filePath(QStringLiteral("floor.mp4"))}))
-        return 0;
+    if (!ffmpeg(clipInputs(clips) + QStringList{"-filter_complex", joined(clips, 0, true), "-map", "[joined]", "-map",
+                                                   "[sound]", "-r", QString::number(fps), "-c:v", "libx264", "-preset",
+                                                   "veryfast", "-crf", "23", "-g", QString::number(fps), "-pix_fmt",
+                                                   "yuv420p", "-c:a", "aac", "-b:a", "128k", out}))
+        return {};
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const double frames = double(clips.size() * kClipSeconds * fps);
     const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    std::printf("ffmpeg transcode floor cpu ms per frame: %.1f (%.1f cores busy)\n", 1000.0 * cpu / frames,
-                cpu / seconds);
-    return frames / seconds;
+    return {frames / seconds, 1000.0 * cpu / frames};
+}
+
+struct Psnr {
+    double y = 0, u = 0, v = 0;
+};
+
+// The seconds of the reference project where something lies over the clips (the still, the
+// transition, the text): there the export differs from its sources on purpose.
+constexpr const char* kComposedSeconds = "between(t,5,10)+between(t,19.45,20.55)+between(t,45,50)";
+
+// PSNR of each plane of `video` against `clips` played one after another, over the
+// frames showing a clip untouched, or over all frames.
+Psnr psnrAgainst(const QString& video, const QStringList& clips, bool untouchedOnly) {
+    const QString pick = QStringLiteral("select='not(%1)',").arg(QLatin1String(kComposedSeconds));
+    const QString graph =
+        joined(clips, 1, false) + QLatin1Char(';') +
+        (untouchedOnly ? QStringLiteral("[0:v]%1setpts=PTS[a];[joined]%1setpts=PTS[b];[a][b]psnr=shortest=1").arg(pick)
+                       : QStringLiteral("[0:v][joined]psnr=shortest=1"));
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-nostats", "-i", video} + clipInputs(clips) +
+                                                QStringList{"-lavfi", graph, "-f", "null", "-"});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) return {};
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("PSNR y:"));
+    if (at < 0) return {};
+    const QStringList fields = log.mid(at + 5).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+    Psnr p;
+    for (const QString& field : fields) {
+        const double value = field.section(QLatin1Char(':'), 1).toDouble();
+        if (field.startsWith(QLatin1String("y:"))) p.y = value;
+        if (field.startsWith(QLatin1String("u:"))) p.u = value;
+        if (field.startsWith(QLatin1String("v:"))) p.v = value;
+    }
+    return p;
+}
+
+QCoro::Task<Run> exportRun(const QString& out, const QString& project, int width, int height, int fps, int kbps,
+                           double speed) {
+    RenderManager& manager = RenderManager::instance();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    auto starting = manager.startOutput(out, width, height, fps, std::int64_t(kbps) * 1000, 1, speed, project);
+    co_await starting;
+    while (manager.isOutputRunning()) {
+        auto waiting = delay(std::chrono::milliseconds(10));
+        co_await waiting;
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    auto stopping = manager.stopOutput();
+    co_await stopping;
+    const OutputProgress last = manager.latestProgress();
+    if (!last.valid || last.failed) co_return Run{};
+    const double frames = double(last.current) * fps / 1e6;
+    co_return Run{frames / seconds, frames > 0 ? 1000.0 * cpu / frames : 0.0};
 }
 
 QCoro::Task<int> run(QStringList args) {
@@ -200,37 +291,62 @@ QCoro::Task<int> run(QStringList args) {
         if (args.size() >= 5) speed = args.value(4).toDouble();
         if (args.size() >= 6) kbps = args.value(5).toInt();
     }
+    const bool withFloor = !reference.clips.isEmpty();
+    const int floorFrames = int(reference.clips.size()) * kClipSeconds * fps;
+    std::printf("processors: %u, load before: %s\n", std::thread::hardware_concurrency(), qPrintable(loadAverage()));
 
+    constexpr int kRuns = 3;
+    std::vector<double> exportFps, exportCpu, floorFps, floorCpu, ratios;
     const QString out = dir.filePath(QStringLiteral("export.mp4"));
-    RenderManager& manager = RenderManager::instance();
-    QElapsedTimer clock;
-    clock.start();
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    auto starting = manager.startOutput(out, width, height, fps, std::int64_t(kbps) * 1000, 1, speed, reference.text);
-    co_await starting;
-    while (manager.isOutputRunning()) co_await delay(std::chrono::milliseconds(10));
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    auto stopping = manager.stopOutput();
-    co_await stopping;
-    const OutputProgress last = manager.latestProgress();
-    if (!last.valid || last.failed) {
-        std::printf("the export failed\n");
-        co_return 1;
+    const QString floorOut = dir.filePath(QStringLiteral("floor.mp4"));
+    for (int i = 0; i < (withFloor ? kRuns : 1); ++i) {
+        auto exporting = exportRun(out, reference.text, width, height, fps, kbps, speed);
+        const Run e = co_await exporting;
+        if (e.fps <= 0) {
+            std::printf("the export failed\n");
+            co_return 1;
+        }
+        exportFps.push_back(e.fps);
+        exportCpu.push_back(e.cpuMsPerFrame);
+        std::printf("run %d export fps: %.1f, cpu ms per frame: %.1f, load: %s\n", i + 1, e.fps, e.cpuMsPerFrame,
+                    qPrintable(loadAverage()));
+        if (!withFloor) break;
+        const Run f = floorRun(reference.clips, floorOut, floorFrames, fps);
+        if (f.fps <= 0) {
+            std::printf("the floor run failed\n");
+            co_return 1;
+        }
+        floorFps.push_back(f.fps);
+        floorCpu.push_back(f.cpuMsPerFrame);
+        ratios.push_back(e.fps / f.fps);
+        std::printf("run %d floor fps: %.1f, cpu ms per frame: %.1f, ratio: %.3f, load: %s\n", i + 1, f.fps,
+                    f.cpuMsPerFrame, e.fps / f.fps, qPrintable(loadAverage()));
     }
-    const double frames = double(last.current) * fps / 1e6;
-    const double exportFps = frames / seconds;
-    std::printf("exported frames: %.0f\n", frames);
-    std::printf("export wall time s: %.2f\n", seconds);
-    std::printf("export fps: %.1f\n", exportFps);
-    std::printf("export cpu ms per frame: %.1f (%.1f cores busy)\n", frames > 0 ? 1000.0 * cpu / frames : 0.0,
-                cpu / seconds);
+    std::printf("export fps (median): %.1f\n", median(exportFps));
+    std::printf("export cpu ms per frame (median): %.1f\n", median(exportCpu));
     std::printf("peak memory MB: %.0f\n", peakMemoryMb());
-    if (!reference.clips.isEmpty()) {
-        const double floor = floorFps(QDir(dir.path()), reference.clips, fps);
-        std::printf("ffmpeg transcode floor fps: %.1f\n", floor);
-        std::printf("export to floor ratio: %.2f\n", floor > 0 ? exportFps / floor : 0.0);
-    }
+    if (!withFloor) co_return 0;
+    std::printf("ffmpeg transcode floor fps (median): %.1f\n", median(floorFps));
+    std::printf("ffmpeg transcode floor cpu ms per frame (median): %.1f\n", median(floorCpu));
+    const double ratio = median(ratios);
+    std::printf("export to floor ratio (median of alternating runs): %.3f\n", ratio);
+
+    const Psnr oursAll = psnrAgainst(out, reference.clips, false), floorAll = psnrAgainst(floorOut, reference.clips, false);
+    std::printf("export PSNR against the sources, all frames, y/u/v dB: %.2f / %.2f / %.2f\n", oursAll.y, oursAll.u,
+                oursAll.v);
+    std::printf("floor PSNR against the sources, all frames, y/u/v dB: %.2f / %.2f / %.2f\n", floorAll.y, floorAll.u,
+                floorAll.v);
+    const Psnr ours = psnrAgainst(out, reference.clips, true), floor = psnrAgainst(floorOut, reference.clips, true);
+    std::printf("export PSNR against the sources, frames of a clip alone, y/u/v dB: %.2f / %.2f / %.2f\n", ours.y,
+                ours.u, ours.v);
+    std::printf("floor PSNR against the sources, frames of a clip alone, y/u/v dB: %.2f / %.2f / %.2f\n", floor.y,
+                floor.u, floor.v);
+    const double shortfall = std::max({floor.y - ours.y, floor.u - ours.u, floor.v - ours.v});
+    std::printf("processors: %u, load after: %s\n", std::thread::hardware_concurrency(), qPrintable(loadAverage()));
+    std::printf("target: largest PSNR shortfall to the floor = %.2f dB <= 0.50 dB: %s\n", shortfall,
+                ours.y > 0 && shortfall <= 0.5 ? "met" : "not met");
+    std::printf("target: floor / export speed = %.3f <= %.3f (export at least 0.95 of the floor): %s\n",
+                ratio > 0 ? 1.0 / ratio : 0.0, 1.0 / 0.95, ratio >= 0.95 ? "met" : "not met");
     co_return 0;
 }
 

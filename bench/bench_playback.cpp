@@ -98,7 +98,8 @@ QCoro::Task<int> run() {
     std::vector<std::shared_ptr<EditVideoSlice>> slices;
     std::int64_t start = 0;
     for (const QString& clip : clips) {
-        std::optional<MediaInfo> info = co_await EmbededPlugin::parseMediaInfo(clip);
+        auto probing = EmbededPlugin::parseMediaInfo(clip);
+        std::optional<MediaInfo> info = co_await probing;
         if (!info) {
             std::printf("the host cannot read %s\n", qPrintable(clip));
             co_return 1;
@@ -123,11 +124,13 @@ QCoro::Task<int> run() {
     view.setScene(*project->gsScene());
     auto passTimer = std::make_shared<PassTimer>();
     RenderManager::instance().previewOptions.probe = passTimer;
-    co_await RenderManager::instance().startPreview();
+    auto startingPreview = RenderManager::instance().startPreview();
+    co_await startingPreview;
     std::fprintf(stderr, "preview started\n");
 
     project->setPreviewPts(0);
-    co_await delay(std::chrono::milliseconds(500));
+    auto waiting = delay(std::chrono::milliseconds(500));
+    co_await waiting;
 
     auto& controller = project->previewController();
     Figures figures;
@@ -169,13 +172,17 @@ QCoro::Task<int> run() {
     QElapsedTimer clock;
     clock.start();
     std::fprintf(stderr, "starting playback\n");
-    co_await controller.startPlayer();
+    auto startingPlayback = controller.startPlayer();
+    co_await startingPlayback;
     std::fprintf(stderr, "playback started\n");
     if (!controller.isPlaying()) {
         std::printf("playback did not start (no audio output?)\n");
         co_return 1;
     }
-    while (controller.isPlaying() && clock.elapsed() < 60000) co_await delay(std::chrono::milliseconds(50));
+    while (controller.isPlaying() && clock.elapsed() < 60000) {
+        auto waiting = delay(std::chrono::milliseconds(50));
+        co_await waiting;
+    }
     const double seconds = double(clock.elapsed()) / 1000.0;
     watchdog.stop();
 
@@ -201,7 +208,8 @@ QCoro::Task<int> run() {
     std::printf("render pass mean ms: %.1f\n", count ? sum / double(count) : 0.0);
     std::printf("render pass largest ms: %.1f\n", largest);
 
-    co_await RenderManager::instance().stopPreview();
+    auto stopping = RenderManager::instance().stopPreview();
+    co_await stopping;
     view.detach();
     view.destroy();
     channel.unregisterTexture(texture);
@@ -224,7 +232,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         detach(
             [&]() -> QCoro::Task<> {
-                result = co_await run();
+                auto running = run();
+                result = co_await running;
                 QCoreApplication::quit();
             },
             "playback benchmark");

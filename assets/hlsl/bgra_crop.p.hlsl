@@ -1,5 +1,6 @@
 #version 330 core
 // BGRA pictures (animation frames): as rgba_crop with red and blue swapped.
+#define QUELM_PROCESSOR_PROGRAM picture_bgra
 in vec2 vUV;
 in vec2 vDisp;
 flat in vec4 vClamp;

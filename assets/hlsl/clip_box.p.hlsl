@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "clip_box": iris box: a growing rectangle from the centre shows the second picture.
+#define QUELM_PROCESSOR_PROGRAM clip_box
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

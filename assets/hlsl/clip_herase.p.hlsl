@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "clip_herase": the second picture is wiped in from the left edge.
+#define QUELM_PROCESSOR_PROGRAM clip_herase
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

@@ -1,6 +1,7 @@
 #version 330 core
 // Planar YUV 4:2:0 frames (BT.709, limited range) in three one-byte planes: Y in slot 0, U and V
 // in slots 1 and 2, which the engine hands over together as the red and green of texChroma.
+#define QUELM_PROCESSOR_PROGRAM planar_bt709
 in vec2 vUV;
 in vec2 vDisp;
 flat in vec4 vClamp;

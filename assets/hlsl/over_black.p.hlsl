@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "over_black": the first picture fades to black, the second fades in from black.
+#define QUELM_PROCESSOR_PROGRAM over_black
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "over_cross": the two pictures dissolve into each other.
+#define QUELM_PROCESSOR_PROGRAM over_cross
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "over_white": the first picture fades to white, the second fades in from white.
+#define QUELM_PROCESSOR_PROGRAM over_white
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

@@ -1,5 +1,6 @@
 #version 330 core
 // RGBA pictures: crop, source rotation, colour adjustments and opacity.
+#define QUELM_PROCESSOR_PROGRAM picture
 in vec2 vUV;
 in vec2 vDisp;
 flat in vec4 vClamp;

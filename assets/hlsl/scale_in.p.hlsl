@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "scale_in": the second picture grows from the centre over the first one.
+#define QUELM_PROCESSOR_PROGRAM scale_in
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

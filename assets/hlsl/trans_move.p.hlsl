@@ -1,5 +1,6 @@
 #version 330 core
 // Transition "trans_move": the second picture pushes the first one out to the left.
+#define QUELM_PROCESSOR_PROGRAM trans_move
 in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D tex0; // the picture before the cut

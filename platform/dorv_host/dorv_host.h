@@ -215,12 +215,14 @@ public:
     virtual QFuture<std::optional<MediaInfoAnswer>> parseMediaInfo(const QString& path) = 0;
     virtual QFuture<std::optional<ThumbnailAnswer>> readThumbnail(const QString& path) = 0;
 
+    // 0 (no decoder) for a medium without sound.
     virtual QFuture<int64_t> createAudioDecoder(int64_t media) = 0;
     virtual QFuture<std::optional<QByteArray>> readAudioSamples(const AudioSamplesRequest& request) = 0;
     virtual QFuture<void> destroyDecoder(int64_t decoder) = 0;
     virtual QFuture<int64_t> createVideoDecoder(int64_t media) = 0;
     virtual QFuture<std::optional<FrameAnswer>> readVideoFrame(const VideoFrameRequest& request) = 0;
 
+    // 0 (no decoder) for a missing file or one that is no Lottie animation.
     virtual QFuture<int64_t> createLottieDecoder(const QString& path) = 0;
     virtual QFuture<std::optional<FrameAnswer>> readLottieFrame(const LottieFrameRequest& request) = 0;
     virtual std::optional<LottieSizeAnswer> readLottieSize(int64_t decoder) = 0;

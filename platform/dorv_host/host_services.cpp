@@ -117,6 +117,9 @@ QFuture<std::optional<ThumbnailAnswer>> HostServices::readThumbnail(const QStrin
 QFuture<int64_t> HostServices::createAudioDecoder(int64_t media) {
     return run([this, media] {
         auto source = _media.get(media);
+        // A file without sound has no audio decoder, and the probe already knows it: the answer
+        // is none, as the client expects of such a file, not a failure.
+        if (source->audioStream < 0) return int64_t(0);
         auto decoder = std::make_shared<Decoder>();
         decoder->audio = std::make_unique<AudioSampleReader>(*source);
         return _decoders.add(decoder);
@@ -218,7 +221,19 @@ int HostServices::audioDecoderSeekCount(int64_t handle) const {
 }
 
 QFuture<int64_t> HostServices::createLottieDecoder(const QString& path) {
-    return run([this, path] { return _lotties.add(std::make_shared<LottieRenderer>(path)); });
+    return run([this, path]() -> int64_t {
+        // A missing file or one that is no animation has no decoder: the client keeps such a
+        // sticker and lists its file, as it does for any missing medium. So has a picture too
+        // large to draw, refused like a damaged file.
+        std::shared_ptr<LottieRenderer> renderer;
+        try {
+            renderer = std::make_shared<LottieRenderer>(path);
+        } catch (const HostError&) {
+            return 0;
+        }
+        if (renderer->oversized()) return 0;
+        return _lotties.add(std::move(renderer));
+    });
 }
 
 QFuture<std::optional<FrameAnswer>> HostServices::readLottieFrame(const LottieFrameRequest& request) {
@@ -278,10 +293,19 @@ std::optional<QByteArray> HostServices::videoEncoderGetSps(int64_t encoder) { re
 std::optional<QByteArray> HostServices::videoEncoderGetPps(int64_t encoder) { return _videoEncoders.get(encoder)->pps(); }
 
 QFuture<int64_t> HostServices::videoEncoderSendNV12Frame(const NV12FrameRequest& request) {
-    // The planes belong to the caller and may go as soon as this call returns.
-    auto copy = std::make_shared<NV12Copy>(copyNV12(request));
-    return inOrder(_videoEncoders, copy->request.handle,
-                   [this, copy] { return _videoEncoders.get(copy->request.handle)->send(copy->request); });
+    // The planes belong to the caller and may go as soon as this call returns: they are copied
+    // here, once, into the picture the encoder takes.
+    std::shared_ptr<av::FramePtr> picture;
+    if (auto encoder = _videoEncoders.find(request.handle)) {
+        try {
+            picture = std::make_shared<av::FramePtr>(encoder->copyPicture(request));
+        } catch (const std::exception& e) {
+            return QtFuture::makeExceptionalFuture<int64_t>(HostError(QString::fromUtf8(e.what())));
+        }
+    }
+    return inOrder(_videoEncoders, request.handle, [this, request, picture] {
+        return _videoEncoders.get(request.handle)->send(request, picture ? std::move(*picture) : nullptr);
+    });
 }
 
 QFuture<void> HostServices::videoEncoderSetWriter(const SetWriterRequest& request) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <rlottie.h>
 
+#include "platform/dorv_host/picture_bound.h"
+
 namespace dorv {
 
 LottieRenderer::LottieRenderer(const QString& path) {
@@ -12,6 +14,11 @@ LottieRenderer::LottieRenderer(const QString& path) {
     if (!_animation) throw HostError(QStringLiteral("not a Lottie animation: %1").arg(path));
     size_t w = 0, h = 0;
     _animation->size(w, h);
+    // The declared size is untrusted: beyond the bound the animation is never drawn.
+    if (!pictureSizeWithinBound(std::int64_t(w), std::int64_t(h))) {
+        _oversized = true;
+        return;
+    }
     _width = int(w);
     _height = int(h);
 }
@@ -41,7 +48,7 @@ std::optional<FrameAnswer> LottieRenderer::frameAt(double pos) {
     FramePlane& plane = answer.planes[0];
     plane.width = _width;
     plane.height = _height;
-    plane.stride = _width * 4;
+    plane.stride = _width * 4; // within the bound, so no overflow
     plane.data = QByteArray(qsizetype(plane.stride) * _height, '\0');
     rlottie::Surface surface(reinterpret_cast<uint32_t*>(plane.data.data()), size_t(_width), size_t(_height),
                              size_t(plane.stride));

@@ -18,6 +18,9 @@ public:
     explicit LottieRenderer(const QString& path);
     ~LottieRenderer();
 
+    // True when the file declares a picture beyond the bound of picture_bound.h; such an
+    // animation answers the zero size and no frames.
+    bool oversized() const { return _oversized; }
     LottieSizeAnswer size() const { return {_width, _height}; }
     int64_t durationMs() const;
     // The frame at `pos` (0 to below 1; clamped); nothing for an empty animation.
@@ -28,6 +31,7 @@ private:
     std::mutex _mutex;
     int _width = 0;
     int _height = 0;
+    bool _oversized = false;
 };
 
 } // namespace dorv

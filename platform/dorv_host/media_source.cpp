@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/dorv_host/frame_convert.h"
+#include "platform/dorv_host/picture_bound.h"
 #include "platform/dorv_host/video_frame_reader.h"
 
 namespace dorv {
@@ -50,7 +51,9 @@ std::optional<MediaSource> probeMedia(const QString& path) {
     info.pixelFormat = 0;
     if (source.videoStream >= 0) {
         const AVCodecParameters* par = input->streams[source.videoStream]->codecpar;
-        if (par->width <= 0 || par->height <= 0) return std::nullopt;
+        // A picture beyond the bound is refused like a damaged file, before any decoder exists.
+        if (par->width <= 0 || par->height <= 0 || !pictureSizeWithinBound(par->width, par->height))
+            return std::nullopt;
         info.width = par->width;
         info.height = par->height;
         info.rotate = av::streamRotation(input->streams[source.videoStream]);
@@ -69,7 +72,8 @@ std::optional<ThumbnailAnswer> readThumbnailOf(const QString& path, int maxWidth
     // A little way in, so that a fade from black does not make every thumbnail black.
     const int64_t at = std::min<int64_t>(source->info.duration / 1000 / 10, 1000);
     const AVFrame* frame = reader.frameAt(at);
-    if (!frame) return std::nullopt;
+    if (!frame || frame->width <= 0 || frame->height <= 0 || !pictureSizeWithinBound(frame->width, frame->height))
+        return std::nullopt;
     const double scale = std::min({1.0, double(maxWidth) / frame->width, double(maxHeight) / frame->height});
     const int w = std::max(1, int(std::lround(frame->width * scale)));
     const int h = std::max(1, int(std::lround(frame->height * scale)));

@@ -11,6 +11,14 @@ namespace dorv {
 namespace {
 // How much lower the video encoder's threads run than the rest of an export.
 constexpr int kEncoderNice = 5;
+
+// Whether the encoder takes NV12 pictures as they are (x264 works in NV12 itself): the frames
+// the engine sends then reach it without a conversion.
+bool takesNv12(const AVCodec* codec) {
+    for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == AV_PIX_FMT_NV12) return true;
+    return false;
+}
 } // namespace
 
 // ---------------------------------------------------------------- audio
@@ -176,7 +184,7 @@ void VideoStreamEncoder::open(AVCodecID id, bool globalHeader) {
     ctx->height = _params.height;
     ctx->time_base = AVRational{1, _params.fps};
     ctx->framerate = AVRational{_params.fps, 1};
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->pix_fmt = takesNv12(codec) ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
     ctx->colorspace = AVCOL_SPC_BT709;
     ctx->color_primaries = AVCOL_PRI_BT709;
     ctx->color_trc = AVCOL_TRC_BT709;
@@ -276,29 +284,76 @@ int VideoStreamEncoder::encodeFrame(const AVFrame* frame) {
     return written;
 }
 
-int64_t VideoStreamEncoder::send(const NV12FrameRequest& f) {
+namespace {
+bool wellFormed(const NV12FrameRequest& f) {
+    return f.dataY && f.dataUV && f.width > 0 && f.height > 0 && f.linesizeY >= f.width && f.linesizeUV >= f.width;
+}
+} // namespace
+
+av::FramePtr VideoStreamEncoder::copyPicture(const NV12FrameRequest& f) {
+    if (!wellFormed(f)) return nullptr;
+    const int rows[2] = {f.height, (f.height + 1) / 2};
+    // Rows start on 64 bytes, as FFmpeg's own picture buffers do, for the codec's vector loads.
+    const int stride = FFALIGN(f.width + (f.width & 1), 64);
+    auto picture = av::newFrame();
+    {
+        std::lock_guard lock(_copyMutex);
+        if (!_planePools[0] || _poolW != f.width || _poolH != f.height) {
+            for (int i = 0; i < 2; ++i) {
+                _planePools[i].reset(av_buffer_pool_init(size_t(stride) * rows[i], nullptr));
+                if (!_planePools[i]) throw HostError(QStringLiteral("out of memory"));
+            }
+            _poolW = f.width;
+            _poolH = f.height;
+        }
+        for (int i = 0; i < 2; ++i) {
+            picture->buf[i] = av_buffer_pool_get(_planePools[i].get());
+            if (!picture->buf[i]) throw HostError(QStringLiteral("out of memory"));
+        }
+    }
+    picture->format = AV_PIX_FMT_NV12;
+    picture->width = f.width;
+    picture->height = f.height;
+    const uint8_t* from[2] = {reinterpret_cast<const uint8_t*>(f.dataY), reinterpret_cast<const uint8_t*>(f.dataUV)};
+    const int fromStride[2] = {f.linesizeY, f.linesizeUV};
+    for (int i = 0; i < 2; ++i) {
+        picture->data[i] = picture->buf[i]->data;
+        picture->linesize[i] = stride;
+        // An odd width has one chroma pair more than it has pixels; the request's rows may end
+        // before it.
+        const int bytes = std::min(i == 0 ? f.width : f.width + (f.width & 1), fromStride[i]);
+        av_image_copy_plane(picture->data[i], stride, from[i], fromStride[i], bytes, rows[i]);
+    }
+    return picture;
+}
+
+int64_t VideoStreamEncoder::send(const NV12FrameRequest& f, av::FramePtr picture) {
     std::lock_guard lock(_mutex);
     if (!_writer) throw HostError(QStringLiteral("the video encoder has no media writer"));
     if (_flushed) throw HostError(QStringLiteral("the video encoder was flushed"));
-    if (!f.dataY || !f.dataUV || f.width <= 0 || f.height <= 0 || f.linesizeY < f.width || f.linesizeUV < f.width)
-        throw HostError(QStringLiteral("bad NV12 frame"));
-    if (!_sws || _swsW != f.width || _swsH != f.height) {
-        _sws.reset(sws_getContext(f.width, f.height, AV_PIX_FMT_NV12, _codec->width, _codec->height, _codec->pix_fmt,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!_sws) throw HostError(QStringLiteral("cannot convert NV12 pictures"));
-        _swsW = f.width;
-        _swsH = f.height;
+    if (!picture || !wellFormed(f)) throw HostError(QStringLiteral("bad NV12 frame"));
+    AVFrame* input = picture.get();
+    if (_codec->pix_fmt != AV_PIX_FMT_NV12 || f.width != _codec->width || f.height != _codec->height) {
+        av::check(av_frame_make_writable(_picture.get()), "picture buffer");
+        scaleInto(*picture);
+        input = _picture.get();
     }
-    av::check(av_frame_make_writable(_picture.get()), "picture buffer");
-    const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(f.dataY), reinterpret_cast<const uint8_t*>(f.dataUV),
-                             nullptr, nullptr};
-    const int srcStride[4] = {f.linesizeY, f.linesizeUV, 0, 0};
-    sws_scale(_sws.get(), src, srcStride, 0, f.height, _picture->data, _picture->linesize);
     int64_t pts = av_rescale_q(f.pts, AVRational{1, 1000000}, _codec->time_base);
     if (pts <= _lastPts) pts = _lastPts + 1;
     _lastPts = pts;
-    _picture->pts = pts;
-    return encodeFrame(_picture.get());
+    input->pts = pts;
+    return encodeFrame(input);
+}
+
+void VideoStreamEncoder::scaleInto(const AVFrame& from) {
+    if (!_sws || _swsW != from.width || _swsH != from.height) {
+        _sws.reset(sws_getContext(from.width, from.height, AV_PIX_FMT_NV12, _codec->width, _codec->height,
+                                  _codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!_sws) throw HostError(QStringLiteral("cannot convert NV12 pictures"));
+        _swsW = from.width;
+        _swsH = from.height;
+    }
+    sws_scale(_sws.get(), from.data, from.linesize, 0, from.height, _picture->data, _picture->linesize);
 }
 
 void VideoStreamEncoder::flush() {
@@ -320,20 +375,6 @@ void VideoStreamEncoder::flushLocked() {
     if (_flushed) return;
     _flushed = true;
     encodeFrame(nullptr);
-}
-
-NV12Copy copyNV12(const NV12FrameRequest& request) {
-    NV12Copy copy;
-    copy.request = request;
-    if (!request.dataY || !request.dataUV || request.height <= 0 || request.linesizeY <= 0 || request.linesizeUV <= 0)
-        return copy; // the encoder refuses it
-    const qsizetype ySize = qsizetype(request.linesizeY) * request.height;
-    const qsizetype uvSize = qsizetype(request.linesizeUV) * ((request.height + 1) / 2);
-    copy.y = QByteArray(reinterpret_cast<const char*>(request.dataY), ySize);
-    copy.uv = QByteArray(reinterpret_cast<const char*>(request.dataUV), uvSize);
-    copy.request.dataY = reinterpret_cast<int64_t>(copy.y.constData());
-    copy.request.dataUV = reinterpret_cast<int64_t>(copy.uv.constData());
-    return copy;
 }
 
 } // namespace dorv

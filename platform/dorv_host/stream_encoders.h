@@ -52,8 +52,17 @@ public:
     std::optional<QByteArray> sps();
     std::optional<QByteArray> pps();
     void linkTo(std::shared_ptr<MediaMuxer> writer);
+    // The planes of `frame` copied out of the caller's memory into a picture of its own size,
+    // which send() takes as it is when it is the encoder's size: the one copy of a picture on
+    // its way to the codec. The buffers come back to the encoder once the codec has taken
+    // them, so no picture costs a fresh allocation and its page faults. Runs on the caller's
+    // thread, beside a send() of an earlier picture. Nothing for a malformed request, which
+    // send() then refuses.
+    av::FramePtr copyPicture(const NV12FrameRequest& frame);
+    // Encodes one NV12 picture, `picture` being copyPicture(frame); answers the packets written.
+    int64_t send(const NV12FrameRequest& frame, av::FramePtr picture);
     // Encodes one NV12 picture read from the given memory; answers the packets written.
-    int64_t send(const NV12FrameRequest& frame);
+    int64_t send(const NV12FrameRequest& frame) { return send(frame, copyPicture(frame)); }
     void flush();
     void abandon() noexcept;
 
@@ -69,20 +78,22 @@ private:
     std::mutex _mutex;
     VideoEncoderParams _params;
     av::CodecPtr _codec;
+    // Another size or format than the encoder's: converted and scaled into _picture.
+    void scaleInto(const AVFrame& from);
     av::SwsPtr _sws;
     int _swsW = 0, _swsH = 0;
     av::FramePtr _picture;
+    // Buffers of the copied pictures (copyPicture), by plane; a size change makes new ones
+    // (buffers still in use free themselves). Its own lock: a send() holds _mutex meanwhile.
+    struct PoolDeleter {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
+    std::mutex _copyMutex;
+    std::unique_ptr<AVBufferPool, PoolDeleter> _planePools[2];
+    int _poolW = 0, _poolH = 0;
     std::shared_ptr<MediaMuxer> _writer;
     int64_t _lastPts = INT64_MIN;
     bool _flushed = false;
 };
-
-// The NV12 planes of a request copied out of the caller's memory, so that encoding can run
-// after the caller's buffers are gone.
-struct NV12Copy {
-    QByteArray y, uv;
-    NV12FrameRequest request; // with dataY/dataUV pointing into the copies
-};
-NV12Copy copyNV12(const NV12FrameRequest& request);
 
 } // namespace dorv

@@ -1,5 +1,7 @@
 #include "platform/dorv_host/video_frame_reader.h"
 
+#include "platform/dorv_host/picture_bound.h"
+
 namespace dorv {
 
 VideoFrameReader::VideoFrameReader(const MediaSource& source, int threads) {
@@ -245,7 +247,9 @@ const AVFrame* VideoFrameReader::frameAt(int64_t ms) {
 
 std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     const AVFrame* frame = frameAt(ms);
-    if (!frame || frame->width <= 0 || frame->height <= 0) return std::nullopt;
+    // A stream may change its size midway: a picture beyond the bound is never converted.
+    if (!frame || frame->width <= 0 || frame->height <= 0 || !pictureSizeWithinBound(frame->width, frame->height))
+        return std::nullopt;
     const int64_t pts = framePts(frame);
     if (_cached && _cachedEpoch == _seeks && _cachedPts == pts && _cachedFormat == format) return _cached;
     if (_prepared && _preparedEpoch == _seeks && _preparedPts == pts && _cachedFormat == format) {
@@ -276,7 +280,8 @@ void VideoFrameReader::prepareNext() {
     if (!_forward || !_ahead) return;
     if (!_later) _later = decodeNext(_lastLimit);
     const AVFrame* next = _ahead.get();
-    if (next->width <= 0 || next->height <= 0 || !_cached) return;
+    if (next->width <= 0 || next->height <= 0 || !pictureSizeWithinBound(next->width, next->height) || !_cached)
+        return;
     const int64_t pts = framePts(next);
     if (_prepared && _preparedEpoch == _seeks && _preparedPts == pts) return;
     _prepared = convert(next, _cachedFormat);

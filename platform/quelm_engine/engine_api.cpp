@@ -289,7 +289,7 @@ void gsItemSetTexture(void* item, void** textures) {
     Texture* u = textures ? as<Texture>(textures[1]) : nullptr;
     Texture* v = textures ? as<Texture>(textures[2]) : nullptr;
     const unsigned features = device().declaredFeatures(shader);
-    if (!y || !u || !v || !(features & kConvertedPlanes)) return;
+    if (!y || !u || !v || !(features & kConvertedPlanes) || i->framesFromPlanes.load(std::memory_order_relaxed)) return;
     float block[16] = {};
     if (constants) constants->read(block);
     y->startConversion(*u, *v, render::planarConversion(features, block, *y).conversion);

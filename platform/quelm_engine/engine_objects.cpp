@@ -93,6 +93,22 @@ const uint8_t* Texture::planeBytes(std::vector<uint8_t>& scratch) {
     return scratch.data();
 }
 
+bool Texture::withPlanes(Texture& y, Texture& u, Texture& v,
+                         const std::function<void(const uint8_t*, const uint8_t*, const uint8_t*)>& use) {
+    if (&y == &u || &y == &v || &u == &v || y.format != QUELM_FORMAT_R8 || u.format != QUELM_FORMAT_R8 ||
+        v.format != QUELM_FORMAT_R8)
+        return false;
+    std::scoped_lock lock(y._mutex, u._mutex, v._mutex);
+    std::vector<uint8_t> scratch[3];
+    const uint8_t* py = y.planeBytes(scratch[0]);
+    const uint8_t* pu = py ? u.planeBytes(scratch[1]) : nullptr;
+    const uint8_t* pv = pu ? v.planeBytes(scratch[2]) : nullptr;
+    if (pv) use(py, pu, pv);
+    for (auto& b : scratch)
+        if (!b.empty()) device().giveBuffer(std::move(b));
+    return pv != nullptr;
+}
+
 GLuint Texture::pairName(Texture& second) {
     if (&second == this || format != QUELM_FORMAT_R8 || second.format != QUELM_FORMAT_R8 ||
         second.width != width || second.height != height) {
@@ -272,9 +288,29 @@ void Texture::showInstead(const uint8_t* bgra, uint32_t w, uint32_t h) {
 }
 
 void Texture::showDrawn() {
+    shownConversion = {};
     std::lock_guard lock(_mutex);
     if (_standIn) device().discardTexture(_standIn, _standInWidth, _standInHeight, kPictureStorage);
     _standIn = 0;
+}
+
+bool Texture::withColourPixels(const std::function<void(const uint8_t*)>& use) {
+    if (!fixedPixels || format != QUELM_FORMAT_RGBA8) return false;
+    std::lock_guard lock(_mutex);
+    const size_t size = static_cast<size_t>(width) * height * 4;
+    if (_pixels.size() == size) {
+        use(_pixels.data());
+        return true;
+    }
+    if (_readBack.size() != size) {
+        if (!_name || _storageFormat != internalFormat(format)) return false;
+        _readBack.resize(size);
+        glBindTexture(GL_TEXTURE_2D, _name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, _readBack.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    use(_readBack.data());
+    return true;
 }
 
 // --- ConstantBuffer ----------------------------------------------------------------------------
@@ -302,18 +338,19 @@ void ConstantBuffer::read(float out[16]) {
 void Scene::add(Item* item) {
     if (!item) return;
     std::lock_guard lock(_mutex);
-    for (auto& i : _items)
-        if (i.get() == item) return;
+    if (!_members.insert(item)) return;
     _items.push_back(Ref<Item>::share(item));
 }
 
 void Scene::remove(Item* item) {
     Ref<Item> removed; // released after the lock
     std::lock_guard lock(_mutex);
+    if (!_members.contains(item)) return;
     for (auto it = _items.begin(); it != _items.end(); ++it) {
         if (it->get() == item) {
             removed = std::move(*it);
             _items.erase(it);
+            _members.erase(item);
             return;
         }
     }
@@ -321,9 +358,15 @@ void Scene::remove(Item* item) {
 
 void Scene::sort() {
     std::lock_guard lock(_mutex);
+    std::vector<int32_t> zs;
+    zs.reserve(_items.size());
+    for (auto& i : _items) zs.push_back(i->with([](ItemState& s) { return s.z; }));
+    // Items mostly arrive in z order (a project is opened layer by layer): then there is
+    // nothing to move, and a stable sort would leave the order as it is anyway.
+    if (std::is_sorted(zs.begin(), zs.end())) return;
     std::vector<std::pair<int32_t, Ref<Item>>> keyed;
     keyed.reserve(_items.size());
-    for (auto& i : _items) keyed.emplace_back(i->with([](ItemState& s) { return s.z; }), i);
+    for (size_t k = 0; k < _items.size(); ++k) keyed.emplace_back(zs[k], _items[k]);
     std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (size_t k = 0; k < keyed.size(); ++k) _items[k] = std::move(keyed[k].second);
 }
@@ -452,6 +495,11 @@ void Device::addShader(const std::string& name, const char* vs, const char* ps) 
     _shaderGeneration.fetch_add(1, std::memory_order_acq_rel);
     slot->vertexSource = vs ? vs : "";
     slot->pixelSource = ps ? ps : "";
+    const size_t at = slot->pixelSource.find(kProcessorProgramMacro);
+    if (at != std::string::npos) {
+        const size_t from = at + std::strlen(kProcessorProgramMacro);
+        slot->processorProgram = slot->pixelSource.substr(from, slot->pixelSource.find_first_of(" \r\n", from) - from);
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "nv12.h"
 #include "planar.h"
 #include "worker_pool.h"
+#include "pointer_set.h"
 #include "ref_counted.h"
 
 #include <array>
@@ -25,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quelm {
@@ -102,6 +104,11 @@ public:
                        const std::function<void(const uint8_t* pixels)>& use);
     // Any thread: starts that conversion on the worker pool, so that the pass finds it done.
     void startConversion(Texture& u, Texture& v, const Conversion& conversion);
+    // Render thread: hands `use` the bytes of one-byte planes y, u and v (each tightly packed,
+    // its own width a row) while they cannot change. False, calling nothing, when one of them is
+    // not such a plane or its pixels cannot be had.
+    static bool withPlanes(Texture& y, Texture& u, Texture& v,
+                           const std::function<void(const uint8_t* y, const uint8_t* u, const uint8_t* v)>& use);
     // Render thread, render targets only: (re)allocates storage of the given internal format.
     GLuint ensureStorage(GLenum internalFormat);
     // Render thread, render targets only: makes glName give a texture holding `bgra` (w x h
@@ -110,6 +117,18 @@ public:
     // stretched over the target.
     void showInstead(const uint8_t* bgra, uint32_t w, uint32_t h);
     void showDrawn();
+    // Render thread, render targets only: the planar conversion whose pixels showInstead shows,
+    // when it shows one, so that a view composed on the processor samples those pixels instead
+    // of the texture. showDrawn forgets it.
+    struct ShownConversion {
+        Ref<Texture> y, u, v;
+        Conversion conversion;
+    };
+    ShownConversion shownConversion;
+    // Render thread, four-channel textures made from pixels: hands `use` their red-first pixels
+    // (tightly packed) while they cannot change, read back once from GL and kept when the CPU
+    // copy went with the upload. False, calling nothing, for other textures.
+    bool withColourPixels(const std::function<void(const uint8_t* rgba)>& use);
 
 private:
     // Under _mutex: the plane's bytes, from the CPU copy or read back from GL into `scratch`;
@@ -118,6 +137,7 @@ private:
 
     std::mutex _mutex;
     std::vector<uint8_t> _pixels;
+    std::vector<uint8_t> _readBack; // see withColourPixels
     GLuint _name = 0;
     GLenum _storageFormat = 0;
     GLuint _standIn = 0; // see showInstead
@@ -203,6 +223,11 @@ public:
         _state.version = nextVersion();
     }
 
+    // Set while raw outputs hand this item's planar picture on as their frames' own planes (see
+    // render::outputFrames), cleared by any pass that converts it to colour. While it is set, new
+    // planes are not converted ahead: nothing would use the conversion.
+    std::atomic<bool> framesFromPlanes{false};
+
 private:
     std::mutex _mutex;
     ItemState _state;
@@ -225,6 +250,8 @@ public:
 private:
     std::mutex _mutex;
     std::vector<Ref<Item>> _items;
+    // The same items, for a constant-time duplicate test: a project adds thousands one by one.
+    PointerSet<Item> _members;
 };
 
 // One colour target with a framebuffer for the context that renders into it.
@@ -350,7 +377,12 @@ public:
         RenderTarget target;
         std::vector<uint8_t> pixels; // blue first
         std::vector<RowSpan> spans;
+        // The same converted into the frame's planes, for frames made of a picture's own planes;
+        // `planesShow` is what it was made from.
+        PlanarLayer planes;
+        std::vector<uint64_t> planesShow;
     } overlay;
+    std::vector<uint8_t> scaledU, scaledV; // chroma planes of a planar picture of another size
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -387,6 +419,11 @@ inline constexpr GLenum kPictureStorage = GL_BGRA;
 inline constexpr const char* kPlainToneMacro = "QUELM_PLAIN_TONE";
 inline constexpr const char* kWholePictureMacro = "QUELM_WHOLE_PICTURE";
 inline constexpr const char* kConvertedPlanesMacro = "QUELM_CONVERTED_PLANES";
+// A pixel source may also say, on a line `#define QUELM_PROCESSOR_PROGRAM <name>`, that it draws
+// exactly what the engine's processor compositor does for that name (see render::processorKind
+// and cpu_compositor.h): views whose every item is drawn by such programs are composed on the
+// processor. The asset programs say so; programs that do not are always rasterized.
+inline constexpr const char* kProcessorProgramMacro = "#define QUELM_PROCESSOR_PROGRAM ";
 enum ShaderFeature : unsigned { kPlainTone = 1, kWholePicture = 2, kConvertedPlanes = 4 };
 inline constexpr unsigned kShaderBuilds = 7; // every combination but none
 
@@ -400,6 +437,9 @@ struct Shader {
     bool samples[4] = {false, false, false, false};
     bool chroma = false;
     unsigned features = 0; // the ShaderFeature macros the pixel source mentions
+    // The program the pixel source names after kProcessorProgramMacro (empty without one), read
+    // once when the source is registered rather than on every draw.
+    std::string processorProgram;
     // Builds with features 1..kShaderBuilds defined, made on first use; null when one failed.
     std::unique_ptr<Shader> builds[kShaderBuilds];
     bool buildTried[kShaderBuilds] = {};

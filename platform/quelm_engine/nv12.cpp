@@ -1,5 +1,6 @@
 #include "nv12.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -157,6 +158,102 @@ QUELM_VECTOR_CLONES void swapRedBlue(uint8_t* pixels, size_t count) {
         v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
         std::memcpy(pixels + 4 * i, &v, 4);
     }
+}
+
+namespace {
+
+// The offsets of the limited range, carried by the layer's own coverage: 16 / 255 of its alpha
+// to the luma, 128 / 1020 of a block's summed alpha to each chroma value.
+constexpr int32_t kLumaFloor = fixed(16.0 / 255.0), kChromaMiddle = fixed(128.0 / 1020.0);
+
+QUELM_VECTOR_CLONES void interleaveRow(const uint8_t* u, const uint8_t* v, uint32_t n, uint8_t* out) {
+    for (uint32_t i = 0; i < n; ++i) {
+        out[2 * static_cast<size_t>(i)] = u[i];
+        out[2 * static_cast<size_t>(i) + 1] = v[i];
+    }
+}
+
+QUELM_VECTOR_CLONES void layRow(const uint8_t* add, const uint8_t* keep, uint8_t* row, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t v = add[i] + divide255(row[i] * static_cast<uint32_t>(keep[i]));
+        row[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+QUELM_VECTOR_CLONES void layPairs(const uint8_t* add, const uint8_t* keep, uint8_t* row, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const size_t at = 2 * static_cast<size_t>(i) + static_cast<size_t>(k);
+            const uint32_t v = add[at] + divide255(row[at] * static_cast<uint32_t>(keep[i]));
+            row[at] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+} // namespace
+
+void layerToPlanes(const Layer& layer, uint32_t w, uint32_t h, PlanarLayer& out) {
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    out.width = w, out.height = h;
+    out.lumaAdd.assign(static_cast<size_t>(w) * h, 0);
+    out.lumaKeep.assign(static_cast<size_t>(w) * h, 255);
+    out.chromaAdd.assign(static_cast<size_t>(cw) * ch * 2, 0);
+    out.chromaKeep.assign(static_cast<size_t>(cw) * ch, 255);
+    out.lumaSpans.assign(layer.spans, layer.spans + h);
+    out.chromaSpans.assign(ch, RowSpan{});
+    auto pixel = [&](uint32_t x, uint32_t r) { return layer.pixels + r * layer.stride + 4 * static_cast<size_t>(x); };
+    for (uint32_t r = 0; r < h; ++r) {
+        const RowSpan span = layer.spans[r];
+        for (uint32_t x = span.from; x < span.to; ++x) {
+            const uint8_t* p = pixel(x, r); // blue, green, red, alpha
+            const size_t at = static_cast<size_t>(r) * w + x;
+            out.lumaAdd[at] = clampByte((kYr * p[2] + kYg * p[1] + kYb * p[0] + kLumaFloor * p[3] + (1 << 15)) >> 16);
+            out.lumaKeep[at] = static_cast<uint8_t>(255 - p[3]);
+        }
+    }
+    for (uint32_t cy = 0; cy < ch; ++cy) {
+        const uint32_t r0 = 2 * cy, r1 = r0 + 1 < h ? r0 + 1 : r0;
+        const RowSpan a = layer.spans[r0], b = layer.spans[r1];
+        uint32_t from = w, to = 0;
+        for (const RowSpan& s : {a, b})
+            if (s.from < s.to) from = std::min(from, s.from), to = std::max(to, s.to);
+        if (from >= to) continue;
+        const RowSpan pairs{from / 2, (to + 1) / 2};
+        out.chromaSpans[cy] = pairs;
+        for (uint32_t cx = pairs.from; cx < pairs.to; ++cx) {
+            const uint32_t x0 = 2 * cx, x1 = x0 + 1 < w ? x0 + 1 : x0;
+            int32_t sum[4] = {0, 0, 0, 0};
+            for (const uint8_t* p : {pixel(x0, r0), pixel(x1, r0), pixel(x0, r1), pixel(x1, r1)})
+                for (int k = 0; k < 4; ++k) sum[k] += p[k];
+            const size_t at = static_cast<size_t>(cy) * cw + cx;
+            const int32_t coverage = kChromaMiddle * sum[3] + (1 << 15);
+            out.chromaAdd[2 * at] = clampByte((kUr * sum[2] + kUg * sum[1] + kUb * sum[0] + coverage) >> 16);
+            out.chromaAdd[2 * at + 1] = clampByte((kVr * sum[2] + kVg * sum[1] + kVb * sum[0] + coverage) >> 16);
+            out.chromaKeep[at] = static_cast<uint8_t>(255 - (sum[3] + 2) / 4);
+        }
+    }
+}
+
+void layPlanarLayer(const PlanarLayer& layer, uint8_t* y, size_t yStride, uint8_t* uv, size_t uvStride) {
+    const uint32_t w = layer.width, h = layer.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    for (uint32_t r = 0; r < h; ++r) {
+        const RowSpan s = layer.lumaSpans[r];
+        if (s.from >= s.to) continue;
+        const size_t at = static_cast<size_t>(r) * w + s.from;
+        layRow(&layer.lumaAdd[at], &layer.lumaKeep[at], y + r * yStride + s.from, s.to - s.from);
+    }
+    for (uint32_t cy = 0; cy < ch; ++cy) {
+        const RowSpan s = layer.chromaSpans[cy];
+        if (s.from >= s.to) continue;
+        const size_t at = static_cast<size_t>(cy) * cw + s.from;
+        layPairs(&layer.chromaAdd[2 * at], &layer.chromaKeep[at], uv + cy * uvStride + 2 * static_cast<size_t>(s.from),
+                 s.to - s.from);
+    }
+}
+
+void interleaveChroma(const uint8_t* u, size_t uStride, const uint8_t* v, size_t vStride, uint32_t cw, uint32_t ch,
+                      uint8_t* uv, size_t uvStride) {
+    for (uint32_t r = 0; r < ch; ++r) interleaveRow(u + r * uStride, v + r * vStride, cw, uv + r * uvStride);
 }
 
 } // namespace quelm

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quelm {
 
@@ -37,6 +38,24 @@ struct Layer {
 // c + pixel x (1 - alpha) of the layer's); `pixels` stay as they are.
 void layerToNv12Shared(const uint8_t* pixels, size_t stride, const Layer& layer, uint32_t w, uint32_t h, uint8_t* y,
                        uint8_t* uv);
+
+// A layer of that kind converted once into the planes of an NV12 frame of its size, so that it is
+// laid over planar frames without a step through colour: for each luma value and each chroma pair
+// what the layer adds and how much of the frame's own value it keeps, in 255ths (U and V side by
+// side, from the mean of the 2 x 2 block as pictureToNv12 takes it). Over a picture in the
+// colours' range the result is that of composing in colour and converting, up to rounding.
+struct PlanarLayer {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> lumaAdd, lumaKeep, chromaAdd, chromaKeep; // chromaKeep: one per pair
+    std::vector<RowSpan> lumaSpans, chromaSpans;                    // chroma spans count pairs
+};
+void layerToPlanes(const Layer& layer, uint32_t w, uint32_t h, PlanarLayer& out);
+// Lays `layer` over an NV12 frame of its size in place, touching only the spans it covers.
+void layPlanarLayer(const PlanarLayer& layer, uint8_t* y, size_t yStride, uint8_t* uv, size_t uvStride);
+
+// Chroma planes u and v (cw x ch, their own strides) as the interleaved rows of an NV12 frame.
+void interleaveChroma(const uint8_t* u, size_t uStride, const uint8_t* v, size_t vStride, uint32_t cw, uint32_t ch,
+                      uint8_t* uv, size_t uvStride);
 
 // Swaps the first and third byte of each of `count` four-byte pixels (BGRA <-> RGBA), in place.
 void swapRedBlue(uint8_t* pixels, size_t count);

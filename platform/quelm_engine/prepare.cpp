@@ -75,7 +75,8 @@ void prepareNextPass() {
         scene->snapshot(items);
         for (auto& item : items) {
             ItemPictures p = picturesOf(*item);
-            if (p.drawn) uploadFor(p.textures, p.shader, p.constants);
+            // Pictures a view composes on the processor are read there, not from GL.
+            if (p.drawn && !composedOnProcessor(p.shader)) uploadFor(p.textures, p.shader, p.constants);
         }
     }
 }

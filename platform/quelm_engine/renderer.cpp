@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "builtin_shaders.h"
+#include "cpu_compositor.h"
 #include "nv12.h"
 #include "scale.h"
 #include "quelm_engine.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -23,6 +25,7 @@ struct Draw {
     std::string shader;
     Ref<ConstantBuffer> constantBuffer;
     uint64_t version;
+    Item* item; // held by the pass's snapshot or the filter while the draw is used
 };
 
 struct ThreadState {
@@ -50,6 +53,7 @@ struct ThreadState {
 thread_local ThreadState t;
 
 void capture(Item& item, Draw& d) {
+    d.item = &item;
     item.with([&](ItemState& s) {
         d.x = s.x, d.y = s.y, d.w = s.width, d.h = s.height, d.rotation = s.rotation, d.z = s.z;
         d.visible = s.visible, d.drawEnabled = s.drawEnabled;
@@ -160,6 +164,12 @@ unsigned convertedBuild(unsigned features, const Shader& full, const PlanarConve
     return features | kConvertedPlanes | (full.features & kPlainTone) | (plan.sampledAtUv ? kWholePicture : 0u);
 }
 
+// A pass is about to convert the item's planar picture to colour: later pictures of the item are
+// best converted ahead again.
+void convertsToColour(const Draw& d) {
+    if (d.item) d.item->framesFromPlanes.store(false, std::memory_order_relaxed);
+}
+
 // Draws one item into the bound target. With `blend`, over what is there; an item that is
 // opaque everywhere (planar YUV carries no alpha, so only its transparency can lower it) is
 // written without reading the target, which gives the same pixels for less work.
@@ -176,6 +186,7 @@ void drawOne(const Draw& d, const Placement& p, bool blend) {
         const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
         converted = d.textures[0]->convertedName(*d.textures[1], *d.textures[2], plan.conversion);
         if (converted) features = convertedBuild(features, *full, plan);
+        convertsToColour(d);
     }
     Shader* sh = device().program(name, features);
     if (!sh) return;
@@ -239,14 +250,18 @@ void drawCollected(const Placement& p, size_t first) {
 // program whose converted build samples that conversion across the item (it shows it whole): the
 // target then ends up holding exactly that picture, stretched over it where the sizes differ.
 // Nothing for any other item.
-std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placement& p) {
-    if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return std::nullopt;
+// Whether the item covers the whole target of `p` exactly, upright, with three planes.
+bool fillsTarget(const Draw& d, const Placement& p) {
+    if (d.rotation != 0 || !d.textures[0] || !d.textures[1] || !d.textures[2]) return false;
     constexpr float kEpsilon = 1e-3f;
     const float left = p.originX + p.scaleX * (d.x - d.w / 2), top = p.originY + p.scaleY * (d.y - d.h / 2);
-    if (std::abs(left) > kEpsilon || std::abs(top) > kEpsilon ||
-        std::abs(p.scaleX * d.w - static_cast<float>(p.targetWidth)) > kEpsilon ||
-        std::abs(p.scaleY * d.h - static_cast<float>(p.targetHeight)) > kEpsilon)
-        return std::nullopt;
+    return std::abs(left) <= kEpsilon && std::abs(top) <= kEpsilon &&
+           std::abs(p.scaleX * d.w - static_cast<float>(p.targetWidth)) <= kEpsilon &&
+           std::abs(p.scaleY * d.h - static_cast<float>(p.targetHeight)) <= kEpsilon;
+}
+
+std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placement& p) {
+    if (!fillsTarget(d, p)) return std::nullopt;
     float constants[16] = {};
     if (d.constantBuffer) d.constantBuffer->read(constants);
     if (constants[kTransparencySlot] > 0.0f) return std::nullopt;
@@ -259,11 +274,36 @@ std::optional<Texture::Conversion> fillingConversion(const Draw& d, const Placem
     return plan.conversion;
 }
 
+// Whether the item is a planar picture that fills the target of `p` upright and untouched (no
+// crop, no source rotation, no colour adjustment, no transparency), drawn by a planar program
+// whose colours are those of the planes (see kConvertedPlanes): the frame then is those planes,
+// scaled where the sizes differ, and never needs to pass through colour.
+bool untouchedFilling(const Draw& d, const Placement& p) {
+    if (!fillsTarget(d, p)) return false;
+    const Texture &y = *d.textures[0], &u = *d.textures[1], &v = *d.textures[2];
+    if (y.format != QUELM_FORMAT_R8 || u.format != QUELM_FORMAT_R8 || v.format != QUELM_FORMAT_R8 ||
+        !y.fixedPixels || !u.fixedPixels || !v.fixedPixels || u.width != (y.width + 1) / 2 ||
+        u.height != (y.height + 1) / 2 || v.width != u.width || v.height != u.height)
+        return false;
+    const Shader* full = device().program(d.shader.empty() ? kRgbaShaderName : d.shader);
+    if (!full || !full->chroma || !(full->features & kConvertedPlanes)) return false;
+    float constants[16] = {};
+    if (d.constantBuffer) d.constantBuffer->read(constants);
+    if (constants[kTransparencySlot] > 0.0f ||
+        std::any_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
+                    [](float value) { return value != 0.0f; }))
+        return false;
+    const PictureBlock b = pictureBlock(constants);
+    return !b.described() ||
+           (b.uprightOver(y) && b.cropX == 0 && b.cropY == 0 && b.cropW == b.originW && b.cropH == b.originH);
+}
+
 // Hands `use` the picture of such an item as it fills a target of w x h (blue first, w pixels a
 // row), while it cannot change. False, calling nothing, when the conversion's pixels cannot be
 // had (see Texture::readConverted).
 bool withFillingPicture(const Draw& d, const Texture::Conversion& c, uint32_t w, uint32_t h,
                         const std::function<void(const uint8_t*)>& use) {
+    convertsToColour(d);
     return d.textures[0]->readConverted(*d.textures[1], *d.textures[2], c, [&](const uint8_t* pixels) {
         if (c.part.width == w && c.part.height == h) {
             use(pixels);
@@ -297,9 +337,12 @@ bool copyFilling(const Draw& d, const Placement& p, Texture& target) {
 // nothing, for any other item.
 bool showFilling(const Draw& d, const Placement& p, Texture& target) {
     const std::optional<Texture::Conversion> c = fillingConversion(d, p);
-    return c && d.textures[0]->readConverted(*d.textures[1], *d.textures[2], *c, [&](const uint8_t* pixels) {
+    if (c) convertsToColour(d);
+    const bool shown = c && d.textures[0]->readConverted(*d.textures[1], *d.textures[2], *c, [&](const uint8_t* pixels) {
         target.showInstead(pixels, c->part.width, c->part.height);
     });
+    if (shown) target.shownConversion = {d.textures[0], d.textures[1], d.textures[2], *c};
+    return shown;
 }
 
 // A filter draws its item at one canvas pixel per target pixel, centred.
@@ -321,14 +364,273 @@ std::array<GLint, 4> scissorTo(float x0, float y0, float w, float h) {
     return box;
 }
 
+// --- The processor compositor ------------------------------------------------------------------
+
+// A picture a processor-composed layer samples: the CPU copy of a four-channel texture, or the
+// planar conversion of three planes (an item's own, or the one a filter's output shows).
+struct WantedPicture {
+    Texture* colour = nullptr;
+    Texture *y = nullptr, *u = nullptr, *v = nullptr;
+    Texture::Conversion conversion;
+    SourcePicture picture;
+};
+
+// A layer with the pictures it samples (indices into the wanted pictures; -1: transparent).
+struct PendingLayer {
+    ComposedLayer layer;
+    int left = -1, right = -1;
+    bool leftSwapped = false; // the program swaps red and blue of what it samples
+    ColourTone tone;
+    bool toned = false;
+};
+
+struct ProcessorFrame {
+    std::vector<WantedPicture> wanted;
+    std::vector<PendingLayer> pending;
+    std::vector<ComposedLayer> layers;
+    std::vector<uint8_t> pixels;
+};
+thread_local ProcessorFrame tFrame;
+
+// What the processor compositor does for a program (see kProcessorProgramMacro).
+enum class ProcessorKind { none, plain, picture, pictureBgra, planar, transition };
+
+ProcessorKind processorKind(const Shader& sh, LayerProgram* transition = nullptr) {
+    if (sh.pixelSource == kRgbaPixelShader) return ProcessorKind::plain;
+    const std::string& name = sh.processorProgram;
+    if (name.empty()) return ProcessorKind::none;
+    static const std::pair<const char*, LayerProgram> transitions[] = {
+        {"over_cross", LayerProgram::cross}, {"over_black", LayerProgram::fadeBlack},
+        {"over_white", LayerProgram::fadeWhite}, {"clip_box", LayerProgram::box},
+        {"clip_herase", LayerProgram::wipe}, {"trans_move", LayerProgram::push},
+        {"scale_in", LayerProgram::grow}};
+    for (const auto& [n, program] : transitions)
+        if (name == n) {
+            if (transition) *transition = program;
+            return ProcessorKind::transition;
+        }
+    if (name == "picture") return ProcessorKind::picture;
+    if (name == "picture_bgra") return ProcessorKind::pictureBgra;
+    if (name == "planar_bt709") return ProcessorKind::planar;
+    return ProcessorKind::none;
+}
+
+// The wanted picture of a conversion; -2 when it cannot be had together with the others (its
+// planes are part of another wanted picture: their locks would be taken twice).
+int wantConversion(Texture& y, Texture& u, Texture& v, const Texture::Conversion& c) {
+    auto& wanted = tFrame.wanted;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const WantedPicture& w = wanted[i];
+        if (w.y == &y && w.u == &u && w.v == &v && w.conversion == c) return static_cast<int>(i);
+        for (const Texture* t : {w.colour, w.y, w.u, w.v})
+            if (t && (t == &y || t == &u || t == &v)) return -2;
+    }
+    WantedPicture w;
+    w.y = &y, w.u = &u, w.v = &v, w.conversion = c;
+    wanted.push_back(w);
+    return static_cast<int>(wanted.size() - 1);
+}
+
+// The wanted picture a program samples in a texture slot: -1 for an empty slot (transparent),
+// -2 when the processor cannot sample it (a plane, or a target that shows what was drawn into it).
+int wantSlot(const Ref<Texture>& texture) {
+    if (!texture) return -1;
+    Texture& t = *texture;
+    if (!t.fixedPixels) {
+        const Texture::ShownConversion& s = t.shownConversion;
+        if (!s.y || !s.u || !s.v) return -2;
+        return wantConversion(*s.y, *s.u, *s.v, s.conversion);
+    }
+    if (t.format != QUELM_FORMAT_RGBA8) return -2;
+    auto& wanted = tFrame.wanted;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const WantedPicture& w = wanted[i];
+        if (w.colour == &t) return static_cast<int>(i);
+    }
+    WantedPicture w;
+    w.colour = &t;
+    wanted.push_back(w);
+    return static_cast<int>(wanted.size() - 1);
+}
+
+// The quad of an item placed by `p`, as the layer's map from target pixels to quad points.
+bool placeLayer(const Draw& d, const Placement& p, ComposedLayer& l) {
+    if (d.w == 0 || d.h == 0 || p.scaleX == 0 || p.scaleY == 0) return false;
+    const float c = std::cos(d.rotation), s = std::sin(d.rotation);
+    const float ox = p.originX / p.scaleX + d.x, oy = p.originY / p.scaleY + d.y;
+    l.ux = c / (d.w * p.scaleX), l.uy = s / (d.w * p.scaleY), l.u0 = 0.5f - (c * ox + s * oy) / d.w;
+    l.vx = -s / (d.h * p.scaleX), l.vy = c / (d.h * p.scaleY), l.v0 = 0.5f - (-s * ox + c * oy) / d.h;
+    return true;
+}
+
+// The picture block's crop, clamp and source rotation as the vertex stage derives them.
+void mapBlock(const float constants[16], bool whole, ComposedLayer& l) {
+    const PictureBlock b = pictureBlock(constants);
+    if (whole) return; // samples at the quad point
+    if (!b.described()) {
+        std::copy_n(std::array<float, 4>{0, 0, 1, 1}.data(), 4, l.clampBox);
+        return;
+    }
+    const float insetX = std::min(0.5f, b.cropW * 0.5f), insetY = std::min(0.5f, b.cropH * 0.5f);
+    const float crop[4] = {b.cropX, b.cropY, b.cropW, b.cropH};
+    std::copy_n(crop, 4, l.crop);
+    const float box[4] = {b.cropX + insetX, b.cropY + insetY, b.cropX + b.cropW - insetX, b.cropY + b.cropH - insetY};
+    std::copy_n(box, 4, l.clampBox);
+    const float cr = std::cos(b.rotation), sr = std::sin(b.rotation);
+    const float storedX = std::abs(cr) * b.originW + std::abs(sr) * b.originH;
+    const float storedY = std::abs(sr) * b.originW + std::abs(cr) * b.originH;
+    const float tx[3] = {cr / storedX, sr / storedX, (-(b.originW * cr + b.originH * sr) * 0.5f + storedX * 0.5f) / storedX};
+    const float ty[3] = {-sr / storedY, cr / storedY, ((b.originW * sr - b.originH * cr) * 0.5f + storedY * 0.5f) / storedY};
+    std::copy_n(tx, 3, l.toTexX);
+    std::copy_n(ty, 3, l.toTexY);
+}
+
+bool adjusted(const float constants[16]) {
+    return std::any_of(constants + kFirstAdjustmentSlot, constants + kFirstAdjustmentSlot + kAdjustmentSlots,
+                       [](float v) { return v != 0.0f; });
+}
+
+// The layer of one item as drawOne would draw it over the target; false when the processor
+// cannot draw it. Items that draw nothing add no layer.
+bool pendLayer(const Draw& d, const Placement& p) {
+    if (!d.textures[0] && !d.textures[1] && !d.textures[2] && !d.textures[3]) return true;
+    const std::string& name = d.shader.empty() ? kRgbaShaderName : d.shader;
+    const Shader* full = device().program(name);
+    if (!full) return true;
+    LayerProgram transition = LayerProgram::cross;
+    const ProcessorKind kind = processorKind(*full, &transition);
+    if (kind == ProcessorKind::none) return false;
+    PendingLayer pl;
+    ComposedLayer& l = pl.layer;
+    if (!placeLayer(d, p, l)) return true;
+    float constants[16] = {};
+    if (d.constantBuffer) d.constantBuffer->read(constants);
+    const float opacity = std::clamp(1.0f - constants[kTransparencySlot], 0.0f, 1.0f);
+    unsigned features = featuresFor(d, constants);
+    switch (kind) {
+    case ProcessorKind::none: return false;
+    case ProcessorKind::plain:
+        pl.left = wantSlot(d.textures[0]);
+        break;
+    case ProcessorKind::picture:
+    case ProcessorKind::pictureBgra:
+        pl.left = wantSlot(d.textures[0]);
+        pl.leftSwapped = kind == ProcessorKind::pictureBgra;
+        mapBlock(constants, (features & full->features & kWholePicture) != 0, l);
+        l.opacity = opacity;
+        pl.toned = adjusted(constants);
+        break;
+    case ProcessorKind::planar: {
+        if (!full->chroma || !(full->features & kConvertedPlanes) || !d.textures[0] || !d.textures[1] ||
+            !d.textures[2])
+            return false;
+        const PlanarConversion plan = planarConversion(full->features, constants, *d.textures[0]);
+        features = convertedBuild(features, *full, plan);
+        if (device().program(name, features) == full) return false; // the full program draws it
+        pl.left = wantConversion(*d.textures[0], *d.textures[1], *d.textures[2], plan.conversion);
+        mapBlock(constants, (features & kWholePicture) != 0, l);
+        l.opacity = opacity;
+        // The conversion carries the adjustments when the program has a plain-tone build.
+        pl.toned = !(features & kPlainTone) && adjusted(constants);
+        l.blend = constants[kTransparencySlot] > 0.0f;
+        convertsToColour(d);
+        break;
+    }
+    case ProcessorKind::transition:
+        l.program = transition;
+        l.progress = std::clamp(constants[0], 0.0f, 1.0f);
+        pl.left = wantSlot(d.textures[0]);
+        pl.right = wantSlot(d.textures[1]);
+        break;
+    }
+    if (pl.left == -2 || pl.right == -2) return false;
+    if (pl.toned) pl.tone = colourTone(constants + kFirstAdjustmentSlot);
+    tFrame.pending.push_back(pl);
+    return true;
+}
+
+// Hands `compose` the pictures from `next` on, each held while it runs.
+bool holdPictures(size_t next, const std::function<void()>& compose) {
+    if (next == tFrame.wanted.size()) {
+        compose();
+        return true;
+    }
+    WantedPicture& w = tFrame.wanted[next];
+    bool done = false;
+    if (w.colour) {
+        w.colour->withColourPixels([&](const uint8_t* pixels) {
+            w.picture = {pixels, w.colour->width, w.colour->height, true};
+            done = holdPictures(next + 1, compose);
+        });
+    } else {
+        w.y->readConverted(*w.u, *w.v, w.conversion, [&](const uint8_t* pixels) {
+            w.picture = {pixels, w.conversion.part.width, w.conversion.part.height, false};
+            done = holdPictures(next + 1, compose);
+        });
+    }
+    return done;
+}
+
+// Composes the collected items on the processor into the box of the bound target, which is
+// `target`'s storage, as drawCollected would draw them over a black box; false, drawing nothing,
+// when an item is not drawn by a program the processor compositor knows or a picture of one
+// cannot be had.
+bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Texture& target) {
+    ProcessorFrame& f = tFrame;
+    f.wanted.clear();
+    f.pending.clear();
+    for (const Draw* d : t.order)
+        if (!pendLayer(*d, p)) return false;
+    // The scissor box of a zoomed-in view reaches past the target: only the target is composed.
+    const GLint x0 = std::max(box[0], 0), y0 = std::max(box[1], 0);
+    const GLint x1 = std::min(box[0] + box[2], static_cast<GLint>(p.targetWidth));
+    const GLint y1 = std::min(box[1] + box[3], static_cast<GLint>(p.targetHeight));
+    if (x1 <= x0 || y1 <= y0) return true;
+    const uint32_t bw = static_cast<uint32_t>(x1 - x0), bh = static_cast<uint32_t>(y1 - y0);
+    static const uint32_t transparent = 0;
+    const SourcePicture none{reinterpret_cast<const uint8_t*>(&transparent), 1, 1, false};
+    return holdPictures(0, [&] {
+        f.layers.clear();
+        for (PendingLayer& pl : f.pending) {
+            ComposedLayer l = pl.layer;
+            l.left = pl.left >= 0 ? f.wanted[static_cast<size_t>(pl.left)].picture : none;
+            if (pl.leftSwapped) l.left.redFirst = !l.left.redFirst;
+            l.right = pl.right >= 0 ? f.wanted[static_cast<size_t>(pl.right)].picture : none;
+            l.tone = pl.toned ? &pl.tone : nullptr;
+            // Planar conversions are opaque; other pictures may not be.
+            const auto opaque = [&](int wanted) { return wanted >= 0 && !f.wanted[static_cast<size_t>(wanted)].colour; };
+            l.opaque = opaque(pl.left) && l.opacity >= 1.0f &&
+                       (l.program == LayerProgram::picture || l.program == LayerProgram::fadeBlack ||
+                        l.program == LayerProgram::fadeWhite || opaque(pl.right));
+            if (l.program == LayerProgram::fadeBlack || l.program == LayerProgram::fadeWhite)
+                l.opaque = opaque(l.progress < 0.5f ? pl.left : pl.right);
+            f.layers.push_back(l);
+        }
+        f.pixels.resize(static_cast<size_t>(bw) * bh * 4);
+        uint32_t* px = reinterpret_cast<uint32_t*>(f.pixels.data());
+        std::fill(px, px + static_cast<size_t>(bw) * bh, 0xff000000u);
+        composeLayers(f.layers.data(), f.layers.size(), f.pixels.data(), static_cast<size_t>(bw) * 4, x0, y0, bw, bh);
+        glBindTexture(GL_TEXTURE_2D, target.glName());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, static_cast<GLsizei>(bw), static_cast<GLsizei>(bh), GL_BGRA,
+                        GL_UNSIGNED_BYTE, f.pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    });
+}
+
 // Draws `scene` letterboxed into the bound target (black canvas), scaled by (sx, sy) about its
-// centre at (cx, cy). `target`, when given, is the bound target's colour texture.
+// centre at (cx, cy). `target`, when given, is the bound target's colour texture; with
+// `onProcessor`, scenes the processor compositor can draw are composed there instead.
 void drawSceneAt(Scene& scene, uint32_t targetW, uint32_t targetH, float cx, float cy, float sx, float sy,
-                 Texture* target = nullptr) {
+                 Texture* target = nullptr, bool onProcessor = false) {
     const float w = static_cast<float>(scene.width) * sx, h = static_cast<float>(scene.height) * sy;
     const std::array<GLint, 4> box = scissorTo(cx - w / 2, cy - h / 2, w, h);
     const Placement p{targetW, targetH, cx, cy, sx, sy};
     collect(scene);
+    if (onProcessor && target && composeCollected(p, box, *target)) {
+        releaseCollected();
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     const bool wholeTarget = box[0] == 0 && box[1] == 0 && box[2] == static_cast<GLint>(targetW) &&
                              box[3] == static_cast<GLint>(targetH);
     const size_t first = target && wholeTarget && !t.order.empty() && copyFilling(*t.order.front(), p, *target) ? 1 : 0;
@@ -391,45 +693,90 @@ bool drawOverlay(OutputRaw::Overlay& overlay, const Placement& p) {
     return true;
 }
 
+// Whether the collected items from the second on are ready in the overlay, drawn once while they
+// stay as they are from frame to frame. Items that have just changed are left to the usual
+// drawing for one frame, so that pictures that change every frame never cost an extra drawing;
+// items showing a picture that changes by itself (a render target) always are.
+bool overlayReady(OutputRaw::Overlay& overlay, const Placement& p) {
+    std::vector<uint64_t> shows = overlayOf(p.targetWidth, p.targetHeight);
+    if (!shows.empty() && shows != overlay.shows) {
+        const bool steady = shows == overlay.lastSeen;
+        overlay.shows.clear();
+        if (steady && drawOverlay(overlay, p)) overlay.shows = shows;
+    }
+    const bool ready = !shows.empty() && shows == overlay.shows;
+    overlay.lastSeen = std::move(shows);
+    return ready;
+}
+
+// The frame of an untouched planar picture filling it (see untouchedFilling): its own planes,
+// scaled plane by plane to the frame's size where that differs, with the overlay laid over them
+// in the planes when `over`. No colour step: the frame keeps the source's own colours.
+bool framePlanes(OutputRaw& o, const Draw& d, uint32_t w, uint32_t h, bool over) {
+    Texture &ty = *d.textures[0], &tu = *d.textures[1], &tv = *d.textures[2];
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    o.y.resize(static_cast<size_t>(w) * h);
+    o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
+    const bool delivered = Texture::withPlanes(ty, tu, tv, [&](const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+        if (ty.width == w && ty.height == h) {
+            std::memcpy(o.y.data(), y, o.y.size());
+            interleaveChroma(u, tu.width, v, tv.width, cw, ch, o.uv.data(), static_cast<size_t>(cw) * 2);
+            return;
+        }
+        o.scaledU.resize(static_cast<size_t>(cw) * ch);
+        o.scaledV.resize(o.scaledU.size());
+        stretchPlane(y, ty.width, ty.height, ty.width, o.y.data(), w, h);
+        stretchPlane(u, tu.width, tu.height, tu.width, o.scaledU.data(), cw, ch);
+        stretchPlane(v, tv.width, tv.height, tv.width, o.scaledV.data(), cw, ch);
+        interleaveChroma(o.scaledU.data(), cw, o.scaledV.data(), cw, cw, ch, o.uv.data(), static_cast<size_t>(cw) * 2);
+    });
+    if (!delivered) return false;
+    if (over) {
+        OutputRaw::Overlay& overlay = o.overlay;
+        if (overlay.planesShow != overlay.shows) {
+            layerToPlanes({overlay.pixels.data(), static_cast<size_t>(w) * 4, overlay.spans.data()}, w, h,
+                          overlay.planes);
+            overlay.planesShow = overlay.shows;
+        }
+        layPlanarLayer(overlay.planes, o.y.data(), w, o.uv.data(), static_cast<size_t>(cw) * 2);
+    }
+    if (d.item) d.item->framesFromPlanes.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 // A frame whose bottom item is an opaque planar picture filling it (see fillingConversion) under
-// items that stay as they are from frame to frame, which is the usual export of a video under a
-// still picture and a text: the picture's conversion with those items laid over it, composed once
-// by the rasterizer, goes into the NV12 frame straight on the processor, without a pass over the
-// target. Items that have just changed are drawn as usual for one frame, so that pictures that
-// change every frame never cost an extra drawing. False, delivering nothing, for other frames.
+// items that stay as they are (see overlayReady), which is the usual export of a video under a
+// still picture and a text, goes into the NV12 frame straight on the processor, without a pass
+// over the target: from the picture's own planes when it is untouched, else from its conversion
+// with the overlay laid over it. False, delivering nothing, for other frames.
 bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn, uint64_t pts) {
     collect(*o.scene);
     const uint32_t w = p.targetWidth, h = p.targetHeight;
+    const Draw* bottom = t.order.empty() ? nullptr : t.order.front();
+    const bool planes = bottom && untouchedFilling(*bottom, p);
     std::optional<Texture::Conversion> conversion;
-    if (!t.order.empty()) conversion = fillingConversion(*t.order.front(), p);
-    std::vector<uint64_t> shows;
-    if (conversion && t.order.size() > 1) {
-        shows = overlayOf(w, h);
-        if (shows.empty()) conversion.reset();
-    }
-    OutputRaw::Overlay& overlay = o.overlay;
-    if (conversion && !shows.empty() && shows != overlay.shows) {
-        const bool steady = shows == overlay.lastSeen;
-        overlay.shows.clear();
-        if (!steady || !drawOverlay(overlay, p)) conversion.reset();
-        else overlay.shows = shows;
-    }
-    overlay.lastSeen = std::move(shows);
+    if (bottom && !planes) conversion = fillingConversion(*bottom, p);
+    const bool over = t.order.size() > 1;
     bool delivered = false;
-    if (conversion) {
-        const Draw& d = *t.order.front();
+    const bool candidate = planes || conversion;
+    if (!candidate || !over) o.overlay.lastSeen.clear();
+    if (candidate && (!over || overlayReady(o.overlay, p))) {
         const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-        o.y.resize(static_cast<size_t>(w) * h);
-        o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
-        const bool over = t.order.size() > 1;
-        delivered = withFillingPicture(d, *conversion, w, h, [&](const uint8_t* pixels) {
-            const size_t stride = static_cast<size_t>(w) * 4;
-            if (over)
-                layerToNv12Shared(pixels, stride, {overlay.pixels.data(), stride, overlay.spans.data()}, w, h, o.y.data(),
-                                  o.uv.data());
-            else
-                pictureToNv12Shared(pixels, PixelOrder::Bgra, stride, w, h, o.y.data(), o.uv.data());
-        });
+        if (planes) {
+            delivered = framePlanes(o, *bottom, w, h, over);
+        } else {
+            o.y.resize(static_cast<size_t>(w) * h);
+            o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
+            const OutputRaw::Overlay& overlay = o.overlay;
+            delivered = withFillingPicture(*bottom, *conversion, w, h, [&](const uint8_t* pixels) {
+                const size_t stride = static_cast<size_t>(w) * 4;
+                if (over)
+                    layerToNv12Shared(pixels, stride, {overlay.pixels.data(), stride, overlay.spans.data()}, w, h,
+                                      o.y.data(), o.uv.data());
+                else
+                    pictureToNv12Shared(pixels, PixelOrder::Bgra, stride, w, h, o.y.data(), o.uv.data());
+            });
+        }
         if (delivered)
             fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
                static_cast<int64_t>(pts));
@@ -439,6 +786,11 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
 }
 
 } // namespace
+
+bool composedOnProcessor(const std::string& shader) {
+    const Shader* sh = device().program(shader.empty() ? kRgbaShaderName : shader);
+    return sh && processorKind(*sh) != ProcessorKind::none;
+}
 
 bool beginPass() {
     gl::ThreadContext* ctx = gl::currentContext();
@@ -671,7 +1023,7 @@ void drawViewScene(View* view, uint32_t width, uint32_t height) {
     const float sx = static_cast<float>(width) / static_cast<float>(scene->width);
     const float sy = static_cast<float>(height) / static_cast<float>(scene->height);
     glViewport(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
-    drawSceneAt(*scene, s.width, s.height, s.width / 2.0f, s.height / 2.0f, sx, sy, view->target.color.get());
+    drawSceneAt(*scene, s.width, s.height, s.width / 2.0f, s.height / 2.0f, sx, sy, view->target.color.get(), true);
     glViewport(0, 0, static_cast<GLsizei>(t.viewportW), static_cast<GLsizei>(t.viewportH));
     t.bound = nullptr;
 }

@@ -29,6 +29,10 @@ struct PlanarConversion {
 };
 PlanarConversion planarConversion(unsigned features, const float constants[16], const Texture& y);
 
+// Whether views may compose items drawn by this program on the processor (see
+// kProcessorProgramMacro): their pictures are best left as they are for that pass, not uploaded.
+bool composedOnProcessor(const std::string& shader);
+
 void handleFilters();
 // Whether the pass will have `filter`'s output show `item`'s converted planar picture instead of
 // drawing the item (an opaque picture that fills the target upright): its conversion is then best

@@ -77,6 +77,14 @@ void mixColumns(const uint8_t* row, const Tap* columns, uint32_t ow, uint8_t* ou
     }
 }
 
+// One mixed row across, one byte a pixel.
+void mixPlaneColumns(const uint8_t* row, const Tap* columns, uint32_t ow, uint8_t* out) {
+    for (uint32_t x = 0; x < ow; ++x) {
+        const Tap c = columns[x];
+        out[x] = static_cast<uint8_t>(mix(row[c.near], row[c.far], c.weight));
+    }
+}
+
 } // namespace
 
 void stretchPicture(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out, uint32_t ow, uint32_t oh) {
@@ -90,6 +98,20 @@ void stretchPicture(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out, uin
             const size_t stride = static_cast<size_t>(w) * 4;
             mixRows(in + r.near * stride, in + r.far * stride, r.weight, stride, mixed.data());
             mixColumns(mixed.data(), columns.data(), ow, out + static_cast<size_t>(y) * ow * 4);
+        }
+    });
+}
+
+void stretchPlane(const uint8_t* in, uint32_t w, uint32_t h, size_t inStride, uint8_t* out, uint32_t ow, uint32_t oh) {
+    if (!w || !h || !ow || !oh) return;
+    const std::vector<Tap> columns = taps(w, ow), rows = taps(h, oh);
+    const uint32_t bands = oh >= 256 ? 4 : 1;
+    WorkerPool::shared().share(bands, 3, [&](uint32_t band) {
+        std::vector<uint8_t> mixed(w);
+        for (uint32_t y = oh * band / bands, end = oh * (band + 1) / bands; y < end; ++y) {
+            const Tap r = rows[y];
+            mixRows(in + r.near * inStride, in + r.far * inStride, r.weight, w, mixed.data());
+            mixPlaneColumns(mixed.data(), columns.data(), ow, out + static_cast<size_t>(y) * ow);
         }
     });
 }

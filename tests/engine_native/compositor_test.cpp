@@ -149,6 +149,23 @@ TEST_F(Compositor, HigherZIsDrawnOnTop) {
     EXPECT_EQ(gsSceneItemCount(scene), 2u);
 }
 
+TEST_F(Compositor, AnItemIsInTheSceneOnceUntilItIsRemoved) {
+    void* first = add(item(4, 4, nullptr));
+    void* second = add(item(4, 4, nullptr));
+    gsSceneAddItem(scene, first); // already there: nothing happens
+    EXPECT_EQ(gsSceneItemCount(scene), 2u);
+    gsSceneRemoveItem(scene, first);
+    gsSceneRemoveItem(scene, first); // no longer there: nothing happens
+    EXPECT_EQ(gsSceneItemCount(scene), 1u);
+    gsSceneAddItem(scene, first); // back, after the other
+    void* slots[2] = {};
+    ASSERT_EQ(gsSceneGetItems(scene, slots, 2), 2u);
+    EXPECT_EQ(slots[0], second);
+    EXPECT_EQ(slots[1], first);
+    destroyGsItem(slots[0]);
+    destroyGsItem(slots[1]);
+}
+
 TEST_F(Compositor, HiddenAndDrawDisabledItemsAreLeftOut) {
     void* redTex = solidTexture(kRed);
     void* red = add(item(20, 20, redTex));

@@ -96,6 +96,20 @@ std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp, uint32_t shi
             createGsTexture(v.data(), w / 2, QUELM_FORMAT_R8, w / 2, h / 2)};
 }
 
+std::vector<void*> smoothPlanes(uint32_t w, uint32_t h, uint32_t shift) {
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::vector<uint8_t> y(static_cast<size_t>(w) * h), u(static_cast<size_t>(cw) * ch), v(u.size());
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c) y[r * w + c] = static_cast<uint8_t>(60 + 100 * c / w + 20 * r / h + shift % 20);
+    for (uint32_t r = 0; r < ch; ++r)
+        for (uint32_t c = 0; c < cw; ++c) {
+            u[r * cw + c] = static_cast<uint8_t>(110 + 24 * c / cw + 12 * r / ch);
+            v[r * cw + c] = static_cast<uint8_t>(146 - 24 * r / ch - 12 * c / cw - shift % 5);
+        }
+    return {createGsTexture(y.data(), w, QUELM_FORMAT_R8, w, h), createGsTexture(u.data(), cw, QUELM_FORMAT_R8, cw, ch),
+            createGsTexture(v.data(), cw, QUELM_FORMAT_R8, cw, ch)};
+}
+
 int worstNv12Difference(const Picture& picture, const uint8_t* y, int32_t yStride, const uint8_t* uv, int32_t uvStride) {
     const uint32_t w = picture.width, h = picture.height;
     int worst = 0;
@@ -147,10 +161,13 @@ void Capture::setTexture(void* output, void* frame) {
 
 Picture draw(void* scene, uint32_t w, uint32_t h) { return drawInMargin(scene, w, h, 0); }
 
-Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin) {
+namespace {
+// What one pass hands the plugin for a w x h view of `scene` with the given padding and zoom.
+Picture drawView(void* scene, uint32_t w, uint32_t h, float padding, float zoom) {
     Capture capture;
-    void* view = createGsView(w + 2 * margin, h + 2 * margin, reinterpret_cast<void*>(&Capture::setTexture), &capture);
-    gsViewSetPreviewPadding(view, static_cast<float>(margin));
+    void* view = createGsView(w, h, reinterpret_cast<void*>(&Capture::setTexture), &capture);
+    gsViewSetPreviewPadding(view, padding);
+    if (zoom != 1) gsViewSetUserScale(view, zoom);
     gsViewSetBackground(view, 0, 0, 0, 1);
     gsViewPresent(view);
     gsViewAttach(view);
@@ -162,13 +179,21 @@ Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin) {
     gsDeviceLeave();
     gsViewDetach(view);
     destroyGsView(view);
-    if (margin == 0 || capture.last.empty()) return capture.last;
+    return capture.last;
+}
+} // namespace
+
+Picture drawZoomed(void* scene, uint32_t w, uint32_t h, float zoom) { return drawView(scene, w, h, 0, zoom); }
+
+Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin) {
+    Picture last = drawView(scene, w + 2 * margin, h + 2 * margin, static_cast<float>(margin), 1);
+    if (margin == 0 || last.empty()) return last;
     Picture inner;
     inner.width = w, inner.height = h;
     inner.pixels.resize(static_cast<size_t>(w) * h * 4);
     for (uint32_t y = 0; y < h; ++y)
         std::memcpy(&inner.pixels[static_cast<size_t>(y) * w * 4],
-                    &capture.last.pixels[(static_cast<size_t>(y + margin) * capture.last.width + margin) * 4],
+                    &last.pixels[(static_cast<size_t>(y + margin) * last.width + margin) * 4],
                     static_cast<size_t>(w) * 4);
     return inner;
 }

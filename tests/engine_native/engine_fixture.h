@@ -47,6 +47,9 @@ void setFlatPlanes(void* item, uint8_t y, uint8_t u, uint8_t v);
 // The three planes of a w x h 4:2:0 picture: sharp luma and chroma edges, so that any other
 // filtering shows, or gentle ramps. Sharp ones of another `shift` differ everywhere.
 std::vector<void*> planarPlanes(uint32_t w, uint32_t h, bool sharp, uint32_t shift = 0);
+// The same for any size (chroma planes of half the size rounded up): gentle ramps whose colours
+// all lie inside the colours' range, so that composing in colour clamps nothing.
+std::vector<void*> smoothPlanes(uint32_t w, uint32_t h, uint32_t shift = 0);
 // The largest difference between an NV12 frame and the BT.709 limited formulas applied to
 // `picture` (of the frame's size), the chroma from the mean of each 2 x 2 block, an odd edge
 // pairing with itself.
@@ -62,6 +65,8 @@ Picture draw(void* scene, uint32_t w, uint32_t h);
 // The same in a view with a black margin of `margin` pixels all round, so that the scene fills no
 // target; the w x h picture inside the margin.
 Picture drawInMargin(void* scene, uint32_t w, uint32_t h, uint32_t margin);
+// The scene through a w x h view at `zoom` times its size (larger than the view: cut at its edges).
+Picture drawZoomed(void* scene, uint32_t w, uint32_t h, float zoom);
 
 // Collects what the engine hands to the plugin for one view.
 struct Capture {

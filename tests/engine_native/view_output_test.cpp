@@ -409,8 +409,10 @@ TEST_F(Engine, RawOutputOfAVideoUnderStillPicturesFollowsEveryChange) {
         gsItemSetConstantBuffer(i, cb);
         destroyGsConstantBuffer(cb);
     };
+    // Colours inside their range: an untouched video's frames keep its own planes, which a view
+    // shows clamped where they lie outside it.
     auto givePlanes = [](void* i, uint32_t shift) {
-        const std::vector<void*> planes = planarPlanes(w, h, true, shift);
+        const std::vector<void*> planes = smoothPlanes(w, h, shift);
         setTextures(i, planes[0], planes[1], planes[2]);
         for (void* p : planes) destroyGsTexture(p);
     };

@@ -353,7 +353,73 @@ TEST(HostLottie, ReportsSizeDurationAndRendersUpToTheLastFrame) {
     EXPECT_TRUE(frame->textures[0].has_value());
     EXPECT_FALSE(frame->textures[1].has_value());
 
-    EXPECT_THROW(runTask(LottieDecoder::create(clipMp4())), dorv::HostError);
+}
+
+TEST(HostLottie, AFileThatIsMissingOrNoAnimationHasNoDecoder) {
+    const QString broken = fixturePath("broken.json");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"v\":\"5.5.2\",\"layers\":");
+    file.close();
+    Host h;
+    for (const QString& path : {clipMp4(), broken, fixturePath("none.json")}) {
+        EXPECT_EQ(get(h.host->createLottieDecoder(path)), 0) << path.toStdString();
+        auto decoder = runTask(LottieDecoder::create(path));
+        ASSERT_TRUE(decoder);
+        EXPECT_FALSE(decoder->valid()) << path.toStdString();
+        EXPECT_EQ(runTask(decoder->size()), QSizeF(0, 0));
+        EXPECT_EQ(runTask(decoder->duration()), 0);
+    }
+}
+
+TEST(HostPictureBound, FilesDeclaringPicturesBeyondTheBoundGetNoDecoderAndNoProbe) {
+    // Sizes as a file may declare them: overflowing an int once multiplied, tens of gigabytes,
+    // a little more than a gigabyte, one pixel over the bound, and the bound itself.
+    struct LottieCase {
+        int64_t side;
+        bool accepted;
+    };
+    const LottieCase lotties[] = {{600000000, false}, {100000, false}, {20000, false}, {8193, false}, {8192, true}};
+    Host h;
+    for (const LottieCase& c : lotties) {
+        SCOPED_TRACE(c.side);
+        const QString path = fixturePath(QStringLiteral("side-%1.json").arg(c.side));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"v":"5.5.2","fr":30,"ip":0,"op":10,"w":%1,"h":%1,"nm":"big","ddd":0,"assets":[],)"
+                                  R"("layers":[{"ddd":0,"ind":1,"ty":1,"nm":"s","sr":1,"ks":{"o":{"a":0,"k":100},)"
+                                  R"("r":{"a":0,"k":0},"p":{"a":0,"k":[0,0,0]},"a":{"a":0,"k":[0,0,0]},)"
+                                  R"("s":{"a":0,"k":[100,100,100]}},"ao":0,"sw":16,"sh":16,"sc":"#ff0000",)"
+                                  R"("ip":0,"op":10,"st":0,"bm":0}]})")
+                       .arg(c.side)
+                       .toUtf8());
+        file.close();
+        const int64_t handle = get(h.host->createLottieDecoder(path));
+        EXPECT_EQ(handle != 0, c.accepted);
+        if (handle != 0) {
+            const auto size = h.host->readLottieSize(handle);
+            ASSERT_TRUE(size.has_value());
+            EXPECT_EQ(size->width, c.side);
+            EXPECT_EQ(size->height, c.side);
+            h.host->destroyLottieDecoder(handle);
+        }
+        auto decoder = runTask(LottieDecoder::create(path));
+        EXPECT_EQ(decoder->valid(), c.accepted);
+        EXPECT_EQ(runTask(decoder->size()), c.accepted ? QSizeF(double(c.side), double(c.side)) : QSizeF(0, 0));
+    }
+
+    struct VideoCase {
+        const char* size;
+        bool accepted;
+    };
+    for (const VideoCase& c : {VideoCase{"8194x16", false}, VideoCase{"16x8194", false}, VideoCase{"8192x16", true}}) {
+        SCOPED_TRACE(c.size);
+        const QString path = ffmpegFixture(QStringLiteral("frame-%1.mkv").arg(QString::fromUtf8(c.size)),
+                                           {"-f", "lavfi", "-i", QStringLiteral("color=c=red:size=%1:rate=5:duration=0.4").arg(QString::fromUtf8(c.size)),
+                                            "-c:v", "ffv1"});
+        EXPECT_EQ(get(h.host->parseMediaInfo(path)).has_value(), c.accepted);
+        EXPECT_EQ(get(h.host->readThumbnail(path)).has_value(), c.accepted);
+    }
 }
 
 TEST(HostVideoDecoder, PicturesAfterAJumpAreThoseOfPlainDecoding) {
@@ -489,7 +555,7 @@ TEST(HostVideoDecoder, ForwardReadsFindTheNextAnswerReadyAndJumpsPrepareNothing)
         int forward = 0;
         for (int k = 0; k < 59; ++k, ++forward) {
             const int64_t ms = int64_t(k) * 1000 / 30;
-            if (k > 0) EXPECT_TRUE(ahead.answersAtOnce(ms, 2)) << ms;
+            if (k > 0) { EXPECT_TRUE(ahead.answersAtOnce(ms, 2)) << ms; }
             same(ms);
             if (k % 10 == 3) same(ms + 20); // the same picture again
         }

@@ -118,7 +118,7 @@ TEST(HostExport, WritesEachContainerWithItsCodecs) {
         } else {
             EXPECT_EQ(r.videoFrames, 0);
         }
-        if (c.tag) EXPECT_EQ(r.videoTag, c.tag);
+        if (c.tag) { EXPECT_EQ(r.videoTag, c.tag); }
     }
 }
 
@@ -131,6 +131,50 @@ TEST(HostExport, CallsSentTogetherAreEncodedInOrder) {
     EXPECT_EQ(r.decodedFrames, 90);
     EXPECT_NEAR(r.duration, 3.0, 0.12);
     EXPECT_GT(r.audioPackets, 120);
+}
+
+// Pictures sent together from one caller buffer that is rewritten as soon as each call returns:
+// every picture reaches the file as it was when it was sent, also when the encoder scales it
+// from another size, an odd one too.
+TEST(HostExport, PicturesSentTogetherKeepTheirOwnPixels) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case& c : {Case{"own-size.mp4", kWidth, kHeight}, Case{"half-size.mp4", kWidth / 2, kHeight / 2},
+                          Case{"odd-size.mp4", 161, 121}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = fixturePath(c.name);
+        QFile::remove(path);
+        auto audio = runTask(AudioEncoder::create(AudioEncoderType::aac));
+        auto video = runTask(VideoEncoder::create(kWidth, kHeight, 30, 0, 1));
+        auto writer = runTask(MediaWriter::create(path, runTask(audio->extradata()).value_or(QByteArray("")), true,
+                                                  kWidth, kHeight, 30, 0, 1, runTask(video->sps()).value_or(QByteArray("")),
+                                                  runTask(video->pps()).value_or(QByteArray(""))));
+        runTask(audio->setWriter(writer));
+        runTask(video->setWriter(writer));
+        const int uvStride = c.width + (c.width & 1);
+        QByteArray y(c.width * c.height, '\0'), uv(uvStride * ((c.height + 1) / 2), char(128));
+        constexpr int kFrames = 40;
+        std::vector<QCoro::Task<int64_t>> answers;
+        for (int i = 0; i < kFrames; ++i) {
+            y.fill(char(40 + 4 * i));
+            answers.push_back(video->sendNV12Frame(reinterpret_cast<const uint8_t*>(y.constData()), c.width,
+                                                   reinterpret_cast<const uint8_t*>(uv.constData()), uvStride,
+                                                   c.width, c.height, int64_t(i) * 1000000 / 30));
+        }
+        y.fill('\0');
+        for (auto& answer : answers) runTask(std::move(answer));
+        runTask(audio->flush());
+        runTask(video->flush());
+        runTask(audio->destroy());
+        runTask(video->destroy());
+        runTask(writer->destroy());
+        const StreamReport r = inspect(path);
+        ASSERT_EQ(r.width, kWidth);
+        ASSERT_EQ(r.meanLuma.size(), size_t(kFrames));
+        for (int i = 0; i < kFrames; ++i) EXPECT_NEAR(r.meanLuma[i], 40 + 4 * i, 2.0) << "picture " << i;
+    }
 }
 
 TEST(HostExport, KeyFrameIntervalIsInSeconds) {

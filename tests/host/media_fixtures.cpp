@@ -105,7 +105,13 @@ StreamReport inspect(const QString& path) {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     auto drain = [&] {
-        while (decoder && avcodec_receive_frame(decoder, frame) == 0) ++report.decodedFrames;
+        while (decoder && avcodec_receive_frame(decoder, frame) == 0) {
+            ++report.decodedFrames;
+            double sum = 0;
+            for (int r = 0; r < frame->height; ++r)
+                for (int c = 0; c < frame->width; ++c) sum += frame->data[0][r * frame->linesize[0] + c];
+            report.meanLuma.push_back(sum / (double(frame->width) * frame->height));
+        }
     };
     while (av_read_frame(input, packet) >= 0) {
         if (packet->stream_index == video) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -42,6 +43,7 @@ struct StreamReport {
     int audioPackets = 0;
     double duration = 0;    // seconds
     int width = 0, height = 0;
+    std::vector<double> meanLuma; // of each decoded picture, in display order
 };
 StreamReport inspect(const QString& path);
 
