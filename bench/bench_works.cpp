@@ -1,15 +1,25 @@
 // Project-file benchmark: writes and reads back a project of 2000 image slices with 200
-// transitions, and one ten times larger, and prints the times of each step: the format's own
+// transitions, and one ten times larger, and prints the times of each stage: the format's own
 // work (text, file, parse, records) apart from running the records through the history, which
 // is the model's and the engine's cost. The slices' media are not on disk (no probing).
-// Never fails.
+// The two sizes alternate within one run, several rounds, each size going first in every other
+// round; each stage's figure is the median, and the ratio is the median of the rounds' ratios.
+// Linear work costs ten times as much for ten times the slices; the target leaves room for the
+// larger working set. Never fails.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QCoro/QCoroTask>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
@@ -27,7 +37,31 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+constexpr int kRounds = 9;
+constexpr double kTarget = 12.0;
+
+enum Stage { text, write, parse, records, execute, kStages };
+const char* const kStageNames[kStages] = {"text", "file write", "file read and parse", "reader records",
+                                          "records run by the history (model and engine)"};
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and processor time of one stage.
+class Meter {
+public:
+    Meter() : _wall(Clock::now()), _cpu(cpuMs()) {}
+    std::pair<double, double> read() const {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - _wall).count(), cpuMs() - _cpu};
+    }
+
+private:
+    Clock::time_point _wall;
+    double _cpu;
+};
 
 void fill(const EditProjectPtr& project, int slices, int transitions) {
     ChangeList records;
@@ -50,55 +84,59 @@ void fill(const EditProjectPtr& project, int slices, int transitions) {
 }
 
 struct Times {
-    double text = 0;    // writeToString
-    double write = 0;   // the file written
-    double parse = 0;   // the file read and parsed
-    double records = 0; // the reader's records built
-    double execute = 0; // the records run by the history (model and engine)
-    double total() const { return text + write + parse + records + execute; }
-    double format() const { return text + write + parse + records; }
+    std::array<double, kStages> wall{};
+    std::array<double, kStages> cpu{};
+    bool right = true;
 };
 
 Times run(int slices, int transitions, const QString& path) {
     auto project = EditProject::create();
     fill(project, slices, transitions);
     Times times;
-    auto start = Clock::now();
-    const QString text = WorksWriter(project, nullptr).writeToString();
-    times.text = ms(start);
-    start = Clock::now();
-    QCoro::waitFor(WorksWriter::writeFileAtomically(path, text.toUtf8()));
-    times.write = ms(start);
+    auto note = [&](Stage stage, const Meter& meter) {
+        const auto [wall, cpu] = meter.read();
+        times.wall[stage] = wall;
+        times.cpu[stage] = cpu;
+    };
+    Meter meter;
+    const QString written = WorksWriter(project, nullptr).writeToString();
+    note(text, meter);
+    meter = Meter();
+    QCoro::waitFor(WorksWriter::writeFileAtomically(path, written.toUtf8()));
+    note(write, meter);
 
     auto other = EditProject::create();
-    start = Clock::now();
+    meter = Meter();
     const auto bytes = readWholeFile(path, WorksReader::kMaxFileSize);
     const auto root = bytes ? parseXml(*bytes) : std::nullopt;
-    times.parse = ms(start);
+    note(parse, meter);
     if (!root) {
-        std::printf("read back wrong\n");
+        times.right = false;
         return times;
     }
-    start = Clock::now();
+    meter = Meter();
     WorksXmlReaderOrv2 reader(other);
-    ChangeList records = QCoro::waitFor(reader.read(*root));
-    times.records = ms(start);
-    start = Clock::now();
-    ChangeStack::instance().addGroup(std::move(records));
-    times.execute = ms(start);
-    if (other->imageTracks.front()->slices.size() != std::size_t(slices)) std::printf("read back wrong\n");
+    ChangeList read = QCoro::waitFor(reader.read(*root));
+    note(records, meter);
+    meter = Meter();
+    ChangeStack::instance().addGroup(std::move(read));
+    note(execute, meter);
+    times.right = other->imageTracks.front()->slices.size() == std::size_t(slices) &&
+                  other->transitions.size() == std::size_t(transitions);
     ChangeStack::instance().clearHistory();
     return times;
 }
 
-void print(const char* what, const Times& t) {
-    std::printf("%s: text %.1f ms\n", what, t.text);
-    std::printf("%s: file write %.1f ms\n", what, t.write);
-    std::printf("%s: file read and parse %.1f ms\n", what, t.parse);
-    std::printf("%s: reader records %.1f ms\n", what, t.records);
-    std::printf("%s: records run by the history (model and engine) %.1f ms\n", what, t.execute);
-    std::printf("%s: write+read of the file format %.1f ms\n", what, t.format());
-    std::printf("%s: write+read with the model %.1f ms\n", what, t.total());
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line.empty() ? std::string("unknown") : line;
 }
 
 } // namespace
@@ -112,14 +150,55 @@ int main(int argc, char** argv) {
                                         (bin + QStringLiteral("/libquelm_plugin.so")).toStdString());
     if (!quelm::GsDevice::createGsDevice()) {
         std::printf("no engine device\n");
+        std::printf("target: every stage 20000/2000 slices = not measured <= %.0f: not met\n", kTarget);
         return 0;
     }
     RenderManager::instance().isUiThread = true;
-    const Times small = run(2000, 200, dir.filePath(QStringLiteral("small.orv2")));
-    const Times large = run(20000, 2000, dir.filePath(QStringLiteral("large.orv2")));
-    print("2000 slices, 200 transitions", small);
-    print("20000 slices, 2000 transitions", large);
-    std::printf("ratio 20000/2000, file format: %.2f\n", large.format() / small.format());
-    std::printf("ratio 20000/2000, with the model: %.2f\n", large.total() / small.total());
+    std::printf("load before: %s; cores: %u\n", loadAverage().c_str(), std::thread::hardware_concurrency());
+
+    constexpr int kSmall = 2000, kLarge = 20000;
+    std::vector<Times> small, large;
+    bool right = true;
+    for (int round = 0; round < kRounds; ++round) {
+        // Alternating within the run, so that a change of load falls on both sizes alike; and
+        // which size goes first alternates too, so that neither always finds the memory the
+        // other size just freed (a warm heap is cheaper than one the system must hand out anew).
+        const auto runSmall = [&] { small.push_back(run(kSmall, kSmall / 10, dir.filePath(QStringLiteral("s.orv2")))); };
+        const auto runLarge = [&] { large.push_back(run(kLarge, kLarge / 10, dir.filePath(QStringLiteral("l.orv2")))); };
+        if (round % 2 == 0) {
+            runSmall();
+            runLarge();
+        } else {
+            runLarge();
+            runSmall();
+        }
+        right = right && small.back().right && large.back().right;
+    }
+    if (!right) std::printf("read back wrong\n");
+
+    double worst = 0;
+    const char* worstName = "";
+    for (int stage = 0; stage < kStages; ++stage) {
+        std::vector<double> smallWall, largeWall, smallCpu, largeCpu, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            smallWall.push_back(small[round].wall[stage]);
+            largeWall.push_back(large[round].wall[stage]);
+            smallCpu.push_back(small[round].cpu[stage]);
+            largeCpu.push_back(large[round].cpu[stage]);
+            ratios.push_back(large[round].wall[stage] / std::max(small[round].wall[stage], 1e-6));
+        }
+        const double ratio = median(ratios);
+        std::printf("%s: %d slices %.2f ms (processor %.3f us a slice), %d slices %.2f ms (processor %.3f us a "
+                    "slice), ratio %.2f\n",
+                    kStageNames[stage], kSmall, median(smallWall), median(smallCpu) * 1000.0 / kSmall, kLarge,
+                    median(largeWall), median(largeCpu) * 1000.0 / kLarge, ratio);
+        if (ratio > worst) {
+            worst = ratio;
+            worstName = kStageNames[stage];
+        }
+    }
+    std::printf("medians of %d rounds; load after: %s\n", kRounds, loadAverage().c_str());
+    std::printf("target: worst stage 20000/2000 slices (%s) = %.2f <= %.0f: %s\n", worstName, worst, kTarget,
+                worst <= kTarget && right ? "met" : "not met");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -10,6 +11,7 @@
 #include "tressel/ui/view_model/edit_material_reader.h"
 #include "tressel/ui/view_model/edit_music_slice.h"
 #include "tressel/ui/view_model/edit_record_slice.h"
+#include "tressel/ui/view_model/edit_svg_slice.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/undo/material_changes.h"
@@ -83,7 +85,9 @@ QStringList describe(const EditProject& project, const ResourceModel& resource) 
             } else if (auto* image = dynamic_cast<const EditImageSlice*>(slice.get())) {
                 line += QStringLiteral(" image %1 picture=%2").arg(image->path()).arg(bool(image->image()));
             } else if (auto* sticker = dynamic_cast<const EditGifSlice*>(slice.get())) {
-                line += QStringLiteral(" sticker %1 %2x%3 loop=%4").arg(sticker->path()).arg(sticker->width())
+                line += QStringLiteral(" %1 %2 %3x%4 loop=%5")
+                            .arg(dynamic_cast<const EditSvgSlice*>(sticker) ? QStringLiteral("lottie") : QStringLiteral("gif"))
+                            .arg(sticker->path()).arg(sticker->width())
                             .arg(sticker->height()).arg(sticker->animationDuration());
             } else if (auto* audio = dynamic_cast<const EditAudioSlice*>(slice.get())) {
                 line += QStringLiteral(" sound %1 %2 vol=%3 mute=%4 info=%5").arg(audio->path(), audio->name())
@@ -116,6 +120,16 @@ QStringList describe(const EditProject& project, const ResourceModel& resource) 
     return lines;
 }
 
+// `expected` with the uuid of its subtitle template replaced by the one in `actual`: a template
+// gets a new uuid on every read, everything else is written the same.
+QString withTemplateUuidOf(QString expected, const QString& actual) {
+    const auto uuidOf = [](const QString& text) {
+        const qsizetype at = text.indexOf(QStringLiteral("<type>8</type><name>"));
+        return text.mid(text.lastIndexOf(QStringLiteral("<uuid>"), at) + 6, 38);
+    };
+    return expected.replace(uuidOf(expected), uuidOf(actual));
+}
+
 class RoundTripTest : public WorksTest {
 protected:
     void add(const EditTrackPtr& target, const EditSlicePtr& slice) {
@@ -142,6 +156,7 @@ protected:
         const QString wav = copyMedia(media.wav, folder + QStringLiteral("/tone.wav"));
         const QString png = copyMedia(media.png, folder + QStringLiteral("/picture.png"));
         const QString gif = copyMedia(media.gif, folder + QStringLiteral("/sticker.gif"));
+        const QString lottie = copyMedia(media.lottie, folder + QStringLiteral("/anim.json"));
 
         project->resetScene(640, 360);
         auto videoMaterial = std::dynamic_pointer_cast<EditMediaData>(importMaterial(video));
@@ -190,6 +205,14 @@ protected:
         sticker->gsItem()->setPos(QPointF(0, 0));
         sticker->gsItem()->setSize(QSizeF(64, 48));
         add(track(EditTrackType::image), sticker);
+        auto motion = EditSvgSlice::create(1000, 0, 0, QStringLiteral("anim"), lottie, 2000, 0, 66);
+        waitTask(motion->open());
+        motion->setCropRect(CropRect{8, 0, 56, 48});
+        motion->gsItem()->setPos(QPointF(-100, 40));
+        motion->gsItem()->setSize(QSizeF(96, 72));
+        motion->gsItem()->setRotation(radians(30));
+        motion->setTranslucent(99);
+        add(track(EditTrackType::image), motion);
         auto transition = EditTransitionSlice::create(600, 700, QStringLiteral("clip_banding"), QSizeF(640, 360),
                                                       picture, sticker);
         stack.add(std::make_shared<AddTransitionChange>(project, transition));
@@ -246,14 +269,32 @@ TEST_F(RoundTripTest, EveryKeptFieldSurvivesAndASecondWriteIsTheSame) {
     EXPECT_CONSISTENT(project);
     EXPECT_EQ(describe(*project, *resource).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
 
-    // The subtitle template gets a new uuid on every read; everything else is written the same.
-    QString expected = first;
-    const auto uuidOf = [](const QString& text) {
-        const qsizetype at = text.indexOf(QStringLiteral("<type>8</type><name>"));
-        return text.mid(text.lastIndexOf(QStringLiteral("<uuid>"), at) + 6, 38);
-    };
-    expected.replace(uuidOf(first), uuidOf(writeText()));
-    EXPECT_EQ(writeText().toStdString(), expected.toStdString());
+    EXPECT_EQ(writeText().toStdString(), withTemplateUuidOf(first, writeText()).toStdString());
+}
+
+TEST_F(RoundTripTest, StickersWhoseFilesAreGoneAreKeptListedAndWrittenBackUnchanged) {
+    buildProject(QStringLiteral("media"));
+    const QString path = home.file(QStringLiteral("project.orv2"));
+    waitTask(WorksWriter(project, resource).write(path));
+    const QString first = QString::fromUtf8(readFile(path));
+    const QString gif = home.file(QStringLiteral("media/sticker.gif"));
+    const QString lottie = home.file(QStringLiteral("media/anim.json"));
+    ASSERT_TRUE(QFile::remove(gif));
+    ASSERT_TRUE(QFile::remove(lottie));
+
+    const auto info = open(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->missingFiles, (QStringList{gif, lottie}));
+    EXPECT_CONSISTENT(project);
+    ASSERT_EQ(project->imageTracks[0]->slices.size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<EditGifSlice>(project->imageTracks[0]->slices[1]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<EditSvgSlice>(project->imageTracks[0]->slices[2]));
+    ASSERT_EQ(project->transitions.size(), 1u);
+    EXPECT_EQ(project->transitions[0]->rightSlice(), project->imageTracks[0]->slices[1]);
+    // A sticker without its file has no natural size: that value is written, never read.
+    const QRegularExpression naturalSize(QStringLiteral("<originalSize>[^<]*</originalSize>"));
+    EXPECT_EQ(withTemplateUuidOf(first, writeText()).remove(naturalSize).toStdString(),
+              QString(writeText()).remove(naturalSize).toStdString());
 }
 
 TEST_F(RoundTripTest, ArchiveMovedElsewhereOpensWithEveryFileCopiedOnce) {
@@ -270,15 +311,15 @@ TEST_F(RoundTripTest, ArchiveMovedElsewhereOpensWithEveryFileCopiedOnce) {
     EXPECT_TRUE(text.contains(QStringLiteral("<path>resource\\clip1.mp4</path>")));
     QStringList copies = QDir(home.file(QStringLiteral("out/trip/resource"))).entryList(QDir::Files);
     copies.sort();
-    EXPECT_EQ(copies, (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("clip1.mp4"), QStringLiteral("picture.png"),
-                                   QStringLiteral("sticker.gif"), QStringLiteral("tone.wav")}));
+    EXPECT_EQ(copies, (QStringList{QStringLiteral("anim.json"), QStringLiteral("clip.mp4"), QStringLiteral("clip1.mp4"),
+                                   QStringLiteral("picture.png"), QStringLiteral("sticker.gif"), QStringLiteral("tone.wav")}));
     EXPECT_EQ(readFile(home.file(QStringLiteral("out/trip/resource/clip1.mp4"))),
               readFile(home.file(QStringLiteral("media/other/clip.mp4"))));
     // 0.3, then one step per copy, never above 0.99.
-    ASSERT_EQ(progress.size(), 6u);
+    ASSERT_EQ(progress.size(), 7u);
     EXPECT_DOUBLE_EQ(progress[0], 0.3);
-    EXPECT_DOUBLE_EQ(progress[1], 0.3 + 0.7 / 5);
-    EXPECT_DOUBLE_EQ(progress[5], 0.99);
+    EXPECT_DOUBLE_EQ(progress[1], 0.3 + 0.7 / 6);
+    EXPECT_DOUBLE_EQ(progress[6], 0.99);
 
     // Move the archive away from the media and open it there.
     ASSERT_TRUE(QDir().rename(home.file(QStringLiteral("out/trip")), home.file(QStringLiteral("moved"))));
@@ -300,7 +341,7 @@ TEST_F(RoundTripTest, ArchiveMovedElsewhereOpensWithEveryFileCopiedOnce) {
     WorksWriter again(project, resource);
     waitTask(again.archive(home.file(QStringLiteral("moved/trip.orv2"))));
     EXPECT_TRUE(again.archiveFiles.empty());
-    EXPECT_EQ(QDir(moved).entryList(QDir::Files).size(), 5);
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files).size(), 6);
     EXPECT_TRUE(QString::fromUtf8(readFile(home.file(QStringLiteral("moved/trip.orv2"))))
                     .contains(QStringLiteral("<path>resource\\clip1.mp4</path>")));
 }

@@ -115,6 +115,56 @@ TEST(XmlForms, CompactAndIndentedBytes) {
                                               "  <inner>\n    <t>x &amp; y z</t>\n  </inner>\n</a>"));
 }
 
+// The writer streams what the tree would serialise: the same calls give the same bytes.
+TEST(XmlForms, StreamedCompactTextIsTheTreesText) {
+    const QString hostile = QStringLiteral("t\u0001&<>\"\r\n\t") + QChar(0xD800) + QStringLiteral("\uFFFE\u00e9😀 end");
+    XmlElement root(QStringLiteral("a"));
+    root.setAttribute(QStringLiteral("k"), hostile);
+    root.setAttribute(QStringLiteral("n"), QString());
+    root.addElement(QStringLiteral("empty"));
+    root.addTextElement(QStringLiteral("value"), QString());
+    XmlElement& inner = root.addElement(QStringLiteral("inner"));
+    inner.setAttribute(QStringLiteral("row"), QStringLiteral("-1"));
+    inner.addTextElement(QStringLiteral("t"), hostile);
+    inner.addElement(QStringLiteral("leaf")).addElement(QStringLiteral("deeper"));
+
+    XmlCompactWriter writer;
+    {
+        XmlCompactWriter::Scope a(writer, QStringLiteral("a"));
+        writer.setAttribute(QStringLiteral("k"), hostile);
+        writer.setAttribute(QStringLiteral("n"), QString());
+        { XmlCompactWriter::Scope empty(writer, QStringLiteral("empty")); }
+        writer.addTextElement(QStringLiteral("value"), QString());
+        XmlCompactWriter::Scope in(writer, QStringLiteral("inner"));
+        writer.setAttribute(QStringLiteral("row"), QStringLiteral("-1"));
+        writer.addTextElement(QStringLiteral("t"), hostile);
+        XmlCompactWriter::Scope leaf(writer, QStringLiteral("leaf"));
+        XmlCompactWriter::Scope deeper(writer, QStringLiteral("deeper"));
+    }
+    EXPECT_EQ(writer.take().toUtf8().toStdString(), toCompactXml(root).toStdString());
+}
+
+// Texts and elements keep their document order within each element at every depth, and values
+// that read alike stay separate strings: changing one leaves the others.
+TEST(XmlForms, ParsedNodesKeepTheirOrderAndValuesStayTheirOwn) {
+    const QByteArray cases[] = {
+        "<m>a<b/>c<d>e</d>f</m>",
+        "<m><x>0</x><y>0</y><x>1</x><z><x>0</x>tail</z>0</m>",
+        "<m k=\"0\" j=\"0\"><n k=\"0\">0<![CDATA[0]]>0</n><n/><n>x</n></m>",
+    };
+    for (const QByteArray& bytes : cases) {
+        const auto parsed = parseXml(bytes);
+        ASSERT_TRUE(parsed) << bytes.toStdString();
+        EXPECT_EQ(toCompactXml(*parsed).toStdString(), QByteArray(bytes).replace("<![CDATA[0]]>", "0").toStdString());
+    }
+    auto parsed = parseXml("<m a=\"0\"><x>0</x><y>0</y></m>");
+    ASSERT_TRUE(parsed);
+    parsed->nodes.front().element->nodes.front().text += QStringLiteral("1");
+    EXPECT_EQ(parsed->childText(QStringLiteral("x")), QStringLiteral("01"));
+    EXPECT_EQ(parsed->childText(QStringLiteral("y")), QStringLiteral("0"));
+    EXPECT_EQ(parsed->attribute(QStringLiteral("a")), QStringLiteral("0"));
+}
+
 TEST(XmlForms, CharactersXmlCannotHoldAreDroppedAndCarriageReturnsSurvive) {
     XmlElement root(QStringLiteral("r"));
     QString text = QStringLiteral("a\u0001b\rc\u0000");

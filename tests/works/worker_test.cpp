@@ -45,9 +45,8 @@ TEST_F(WorkerReadTest, AWorkerBuildsItsOwnProjectFromTheText) {
             auto own = EditProject::create();
             const auto root = parseXml(sent.toUtf8());
             if (root) {
-                WorksXmlReaderOptions options;
-                options.diableThumbnail = true;
-                WorksXmlReaderOrv2 reader(own, std::move(options));
+                WorksXmlReaderOrv2 reader(own);
+                reader.diableThumbnail = true;
                 ChangeList records = QCoro::waitFor(reader.read(*root));
                 for (const auto& record : records) ChangeStack::instance().add(record);
                 seen.undo = ChangeStack::instance().undoCount();

@@ -53,12 +53,14 @@ inline void waitTask(QCoro::Task<> task) {
 }
 
 // Media files made once for the whole run: a 1 s 320x240 video with sound, a 1 s WAV tone, a
-// 64x48 PNG and a 64x48 GIF of five frames. Tests copy what they need into their own home.
+// 64x48 PNG, a 64x48 GIF of five frames and a 1 s 64x48 Lottie animation. Tests copy what they
+// need into their own home.
 struct MediaFiles {
     QString video;   // clip.mp4
     QString wav;     // tone.wav
     QString png;     // picture.png
     QString gif;     // sticker.gif
+    QString lottie;  // anim.json
 };
 const MediaFiles& mediaFiles();
 

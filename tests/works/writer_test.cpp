@@ -9,6 +9,7 @@
 #include "tressel/ui/view_model/edit_gif_slice.h"
 #include "tressel/ui/view_model/edit_music_slice.h"
 #include "tressel/ui/view_model/edit_record_slice.h"
+#include "tressel/ui/view_model/edit_svg_slice.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/undo/material_changes.h"
@@ -92,6 +93,15 @@ TEST_F(WriterTest, ProjectWithEveryKindBytes) {
     sticker->setZ(1000002);
     add(EditTrackType::image, sticker);
 
+    auto motion = EditSvgSlice::create(1000, 48, 64, QStringLiteral("anim"), QStringLiteral("/media/anim.json"), 3000,
+                                       1000, 33);
+    motion->setUuid(uuid(9));
+    place(*motion, {-50, 20}, {32, 24}, 90, true);
+    motion->setCropRect(CropRect{0, 8, 64, 40});
+    motion->setTranslucent(128);
+    motion->setZ(1000003);
+    add(EditTrackType::image, motion);
+
     auto music = std::make_shared<EditMusicSlice>(3000, QStringLiteral("/media/tone.wav"), 0);
     music->setUuid(uuid(6));
     music->setName(QStringLiteral("tone"));
@@ -150,6 +160,13 @@ TEST_F(WriterTest, ProjectWithEveryKindBytes) {
                        "100, width: 64, height: 48</previewRect><roration>0</roration><stretch>0</stretch><clipRect>x: 0, "
                        "y: 0, width: 64, height: 48</clipRect><originalSize>width: 64, height: 48</originalSize>"
                        "<transparent>255</transparent><z>1000002</z>") +
+        common +
+        QStringLiteral("</sourceItem>"
+                       "<sourceItem><start>90</start><duration>30</duration><path>/media/anim.json</path><offset>1"
+                       "</offset><uuid>{00000000-0000-4000-8000-000000000009}</uuid><type>1</type><previewRect>x: -50, "
+                       "y: 20, width: 32, height: 24</previewRect><roration>90</roration><stretch>1</stretch><clipRect>"
+                       "x: 0, y: 8, width: 64, height: 32</clipRect><originalSize>width: 64, height: 48</originalSize>"
+                       "<transparent>128</transparent><z>1000003</z>") +
         common +
         QStringLiteral("</sourceItem></classify>"
                        "<classify type=\"16\" row=\"-1\"><sourceItem><start>0</start><duration>90</duration><path>"

@@ -73,12 +73,6 @@ int typeNumber(const QString& version, const QString& text) {
 QString num(std::int64_t value) { return QString::number(value); }
 QString frames(std::int64_t ms) { return num(msToFrames(ms)); }
 
-QString valueText(const XmlElement& object, const char* name) {
-    const XmlElement* values = object.child(QStringLiteral("values"));
-    if (!values) return {};
-    return values->childText(QString::fromLatin1(name)).value_or(QString());
-}
-
 std::optional<QString> optionalValue(const XmlElement& object, const char* name) {
     const XmlElement* values = object.child(QStringLiteral("values"));
     if (!values) return std::nullopt;

@@ -17,6 +17,10 @@ namespace tressel {
 // thirty years, far beyond any project, and far from overflowing the conversions.
 inline constexpr std::int64_t kMaxFileTime = 100'000'000'000LL;
 
+// The longest project a file may hold, in milliseconds: a day. Playback, export and the
+// timeline walk a project to its end; a longer one is refused like a damaged file.
+inline constexpr std::int64_t kMaxProjectLength = 24LL * 60 * 60 * 1000;
+
 // Milliseconds to frames of the 30-per-second grid, 3 frames per 100 ms.
 std::int64_t msToFrames(std::int64_t ms);
 // Frames back to milliseconds (k*100 + 0, 33 or 66).

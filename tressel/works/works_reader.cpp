@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 #include <QCoro/QCoroFuture>
 
+#include "tressel/embeded_plugin/logger.h"
 #include "tressel/undo/change_stack.h"
 #include "tressel/undo/material_changes.h"
 #include "tressel/works/works_converter_orv1.h"
@@ -57,6 +58,10 @@ QCoro::Task<std::optional<WorksInfo>> WorksReader::loadOrv2Works(QString path) {
     });
     const std::shared_ptr<XmlElement> parsed = co_await parsing;
     if (!parsed) co_return std::nullopt;
+    if (const std::int64_t length = WorksXmlReaderOrv2::projectLength(*parsed); length > kMaxProjectLength) {
+        Logger::loge(QString::fromLatin1("refused a project of %1 ms, longer than a day: %2").arg(length).arg(path));
+        co_return std::nullopt;
+    }
     const std::shared_ptr<XmlElement> root = parsed;
 
     ChangeStack& stack = ChangeStack::instance();

@@ -3,8 +3,8 @@
 //
 // ".orv2" files are loaded directly; ".orv" files of the older editor are converted into a new
 // ".orv2" file beside them first (WorksConverterOrv1), which is then loaded. A file that cannot
-// be read or parsed, or has no root "DorvEdit", gives no result and leaves the open project,
-// its materials and its history as they were. Otherwise the project is cleared, the records of
+// be read or parsed, has no root "DorvEdit" or a project longer than kMaxProjectLength, gives
+// no result and leaves the open project, its materials and its history as they were. Otherwise the project is cleared, the records of
 // WorksXmlReaderOrv2 run as one group and the history is emptied, so opening is no undo step.
 //
 // One reader serves one load; keep it alive until its task completes. It runs on the thread

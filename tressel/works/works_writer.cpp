@@ -49,37 +49,37 @@ bool sameContent(const QString& a, const QString& b) {
     return fb.atEnd();
 }
 
-void appendItemGeometry(XmlElement& item, const EditSlice& slice) {
+void appendItemGeometry(XmlCompactWriter& xml, const EditSlice& slice) {
     const quelm::GsItem* gsItem = slice.gsItem();
     if (!gsItem) return;
     const QPointF pos = gsItem->pos();
     const QSizeF size = gsItem->size();
-    item.addTextElement(QStringLiteral("previewRect"), rectToString(pos.x(), pos.y(), size.width(), size.height()));
-    item.addTextElement(QStringLiteral("roration"), rotationToString(gsItem->rotation()));
-    item.addTextElement(QStringLiteral("stretch"), gsItem->isKeepAspect() ? QStringLiteral("1") : QStringLiteral("0"));
+    xml.addTextElement(QStringLiteral("previewRect"), rectToString(pos.x(), pos.y(), size.width(), size.height()));
+    xml.addTextElement(QStringLiteral("roration"), rotationToString(gsItem->rotation()));
+    xml.addTextElement(QStringLiteral("stretch"), gsItem->isKeepAspect() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void appendClipAndSize(XmlElement& item, const EditGraphicsSlice& slice) {
+void appendClipAndSize(XmlCompactWriter& xml, const EditGraphicsSlice& slice) {
     const CropRect& crop = slice.cropRect();
-    item.addTextElement(QStringLiteral("clipRect"), rectToString(crop.left, crop.top, crop.width(), crop.height()));
+    xml.addTextElement(QStringLiteral("clipRect"), rectToString(crop.left, crop.top, crop.width(), crop.height()));
     const QSizeF origin = slice.originSize();
-    item.addTextElement(QStringLiteral("originalSize"), sizeToString(origin.width(), origin.height()));
+    xml.addTextElement(QStringLiteral("originalSize"), sizeToString(origin.width(), origin.height()));
 }
 
-void appendAdjustments(XmlElement& item, const EditGraphicsSlice& slice, std::int64_t transparent) {
-    item.addTextElement(QStringLiteral("transparent"), num(transparent));
-    item.addTextElement(QStringLiteral("z"), num(slice.z()));
-    item.addTextElement(QStringLiteral("contrast"), num(slice.contrast()));
-    item.addTextElement(QStringLiteral("bright"), num(slice.brightness()));
-    item.addTextElement(QStringLiteral("highlight"), num(slice.highlight()));
-    item.addTextElement(QStringLiteral("hue"), num(slice.hue()));
-    item.addTextElement(QStringLiteral("temperature"), num(slice.temperature()));
-    item.addTextElement(QStringLiteral("saturation"), num(slice.saturation()));
+void appendAdjustments(XmlCompactWriter& xml, const EditGraphicsSlice& slice, std::int64_t transparent) {
+    xml.addTextElement(QStringLiteral("transparent"), num(transparent));
+    xml.addTextElement(QStringLiteral("z"), num(slice.z()));
+    xml.addTextElement(QStringLiteral("contrast"), num(slice.contrast()));
+    xml.addTextElement(QStringLiteral("bright"), num(slice.brightness()));
+    xml.addTextElement(QStringLiteral("highlight"), num(slice.highlight()));
+    xml.addTextElement(QStringLiteral("hue"), num(slice.hue()));
+    xml.addTextElement(QStringLiteral("temperature"), num(slice.temperature()));
+    xml.addTextElement(QStringLiteral("saturation"), num(slice.saturation()));
 }
 
-void appendTimes(XmlElement& item, const EditSlice& slice) {
-    item.addTextElement(QStringLiteral("start"), num(msToFrames(slice.start())));
-    item.addTextElement(QStringLiteral("duration"), num(msToFrames(slice.duration())));
+void appendTimes(XmlCompactWriter& xml, const EditSlice& slice) {
+    xml.addTextElement(QStringLiteral("start"), num(msToFrames(slice.start())));
+    xml.addTextElement(QStringLiteral("duration"), num(msToFrames(slice.duration())));
 }
 
 const QString& ensureUuid(EditSlice& slice) {
@@ -129,11 +129,11 @@ void ArchiveFiles::insert(const QString& source, const QString& target) {
 WorksWriter::WorksWriter(EditProjectPtr project, ResourceModelPtr resource, std::function<void(double)> onProgress)
     : project(std::move(project)), resource(std::move(resource)), onProgress(std::move(onProgress)) {}
 
-QString WorksWriter::writeToString() { return QString::fromUtf8(toCompactXml(_buildDocument(std::nullopt))); }
+QString WorksWriter::writeToString() { return _buildDocument(std::nullopt); }
 
 // Temporaries are kept out of co_await expressions: this compiler mishandles their lifetime.
 QCoro::Task<> WorksWriter::write(QString path) {
-    const QByteArray bytes = toCompactXml(_buildDocument(std::nullopt));
+    const QByteArray bytes = _buildDocument(std::nullopt).toUtf8();
     auto task = writeFileAtomically(path, bytes);
     co_await task;
 }
@@ -145,7 +145,7 @@ QCoro::Task<> WorksWriter::archive(QString path) {
     if (!QFileInfo(resourceFolder).isDir() && !QDir(folder).mkdir(kResource)) {
         throw std::runtime_error(std::string("cannot create ") + resourceFolder.toStdString());
     }
-    const QByteArray bytes = toCompactXml(_buildDocument(unified(resourceFolder)));
+    const QByteArray bytes = _buildDocument(unified(resourceFolder)).toUtf8();
     auto written = writeFileAtomically(path, bytes);
     co_await written;
     if (onProgress) onProgress(0.3);
@@ -214,25 +214,29 @@ QString WorksWriter::_path(const QString& path, const std::optional<QString>& re
     return resourceFolder ? _copyArchiveFile(path, *resourceFolder) : path;
 }
 
-XmlElement WorksWriter::_buildDocument(const std::optional<QString>& resourceFolder) {
-    XmlElement root(QStringLiteral("DorvEdit"));
-    root.setAttribute(QStringLiteral("Version"), QStringLiteral("1.0.0"));
-    if (resourceFolder) root.setAttribute(QStringLiteral("Archived"), QStringLiteral("1"));
-    _buildRender(root);
-    _buildResource(root, resourceFolder);
-    _buildTimeLine(root, resourceFolder);
-    return root;
+QString WorksWriter::_buildDocument(const std::optional<QString>& resourceFolder) {
+    XmlCompactWriter xml;
+    {
+        XmlCompactWriter::Scope root(xml, QStringLiteral("DorvEdit"));
+        xml.setAttribute(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+        if (resourceFolder) xml.setAttribute(QStringLiteral("Archived"), QStringLiteral("1"));
+        _buildRender(xml);
+        _buildResource(xml, resourceFolder);
+        _buildTimeLine(xml, resourceFolder);
+    }
+    return xml.take();
 }
 
-void WorksWriter::_buildRender(XmlElement& root) {
-    XmlElement& scene = root.addElement(QStringLiteral("Render")).addElement(QStringLiteral("scene"));
+void WorksWriter::_buildRender(XmlCompactWriter& xml) {
+    XmlCompactWriter::Scope render(xml, QStringLiteral("Render"));
+    XmlCompactWriter::Scope scene(xml, QStringLiteral("scene"));
     const QSizeF size = project->gsScene() ? project->gsScene()->size() : QSizeF();
-    scene.addTextElement(QStringLiteral("width"), num(roundHalfAway(size.width())));
-    scene.addTextElement(QStringLiteral("height"), num(roundHalfAway(size.height())));
+    xml.addTextElement(QStringLiteral("width"), num(roundHalfAway(size.width())));
+    xml.addTextElement(QStringLiteral("height"), num(roundHalfAway(size.height())));
 }
 
-void WorksWriter::_buildResource(XmlElement& root, const std::optional<QString>& resourceFolder) {
-    XmlElement& element = root.addElement(QStringLiteral("Resource"));
+void WorksWriter::_buildResource(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder) {
+    XmlCompactWriter::Scope element(xml, QStringLiteral("Resource"));
     if (!resource) return;
     for (const EditMaterialDataPtr& material : resource->materials) {
         if (!material) continue;
@@ -243,141 +247,141 @@ void WorksWriter::_buildResource(XmlElement& root, const std::optional<QString>&
             Logger::loge(QStringLiteral("save works: material left out, it has no form in the file: ") + material->path);
             continue;
         }
-        XmlElement& data = element.addElement(QStringLiteral("MaterialData"));
-        data.addTextElement(QStringLiteral("uuid"), material->uuid);
-        data.addTextElement(QStringLiteral("type"), num(code));
+        XmlCompactWriter::Scope data(xml, QStringLiteral("MaterialData"));
+        xml.addTextElement(QStringLiteral("uuid"), material->uuid);
+        xml.addTextElement(QStringLiteral("type"), num(code));
         if (subtitle) {
-            data.addTextElement(QStringLiteral("name"), subtitle->path);
-            data.addTextElement(QStringLiteral("font"),
-                                fontToString(subtitle->fontFamily, subtitle->fontSize, subtitle->bold, subtitle->italic,
-                                             subtitle->underline, subtitle->strikeOut));
-            data.addTextElement(QStringLiteral("color"), colorToHexString(subtitle->color));
+            xml.addTextElement(QStringLiteral("name"), subtitle->path);
+            xml.addTextElement(QStringLiteral("font"),
+                               fontToString(subtitle->fontFamily, subtitle->fontSize, subtitle->bold, subtitle->italic,
+                                            subtitle->underline, subtitle->strikeOut));
+            xml.addTextElement(QStringLiteral("color"), colorToHexString(subtitle->color));
             continue;
         }
         const QString path = _path(material->path, resourceFolder);
-        data.addTextElement(QStringLiteral("name"), lastComponent(path));
-        data.addTextElement(QStringLiteral("draggable"), QStringLiteral("true"));
-        data.addTextElement(QStringLiteral("path"), path);
+        xml.addTextElement(QStringLiteral("name"), lastComponent(path));
+        xml.addTextElement(QStringLiteral("draggable"), QStringLiteral("true"));
+        xml.addTextElement(QStringLiteral("path"), path);
     }
 }
 
-void WorksWriter::_buildTimeLine(XmlElement& root, const std::optional<QString>& resourceFolder) {
-    XmlElement& timeline = root.addElement(QStringLiteral("Timeline"));
+void WorksWriter::_buildTimeLine(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder) {
+    XmlCompactWriter::Scope timeline(xml, QStringLiteral("Timeline"));
     for (const EditTrackList* list :
          {&project->videoTracks, &project->imageTracks, &project->musicTracks, &project->audioTracks,
           &project->textTracks}) {
         for (std::size_t i = 0; i < list->size(); ++i) {
-            _buildTrack(timeline, *(*list)[i], int(i) - 1, resourceFolder);
+            _buildTrack(xml, *(*list)[i], int(i) - 1, resourceFolder);
         }
     }
-    _buildTrans(timeline);
+    _buildTrans(xml);
 }
 
-void WorksWriter::_buildTrack(XmlElement& timeline, const EditTrack& track, int row,
+void WorksWriter::_buildTrack(XmlCompactWriter& xml, const EditTrack& track, int row,
                               const std::optional<QString>& resourceFolder) {
-    XmlElement& classify = timeline.addElement(QStringLiteral("classify"));
-    classify.setAttribute(QStringLiteral("type"), num(trackTypeCode(track.type)));
-    classify.setAttribute(QStringLiteral("row"), num(row));
+    XmlCompactWriter::Scope classify(xml, QStringLiteral("classify"));
+    xml.setAttribute(QStringLiteral("type"), num(trackTypeCode(track.type)));
+    xml.setAttribute(QStringLiteral("row"), num(row));
     for (const EditSlicePtr& slice : track.slices) {
-        if (slice) _buildSlice(classify, *slice, resourceFolder);
+        if (slice) _buildSlice(xml, *slice, resourceFolder);
     }
 }
 
-void WorksWriter::_buildSlice(XmlElement& classify, EditSlice& slice, const std::optional<QString>& resourceFolder) {
+void WorksWriter::_buildSlice(XmlCompactWriter& xml, EditSlice& slice, const std::optional<QString>& resourceFolder) {
     const QString type = num(sliceTypeCode(slice.type()));
     if (auto* video = dynamic_cast<EditVideoSlice*>(&slice)) {
-        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
-        appendTimes(item, slice);
-        item.addTextElement(QStringLiteral("offset"), num(msToFrames(video->offset())));
-        item.addTextElement(QStringLiteral("path"), _path(video->path(), resourceFolder));
-        item.addTextElement(QStringLiteral("name"), video->name());
+        XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
+        appendTimes(xml, slice);
+        xml.addTextElement(QStringLiteral("offset"), num(msToFrames(video->offset())));
+        xml.addTextElement(QStringLiteral("path"), _path(video->path(), resourceFolder));
+        xml.addTextElement(QStringLiteral("name"), video->name());
         const std::int64_t fullMs = video->mediaInfo() ? video->mediaInfo()->duration / 1000 : video->duration();
-        item.addTextElement(QStringLiteral("originalduraion"), num(msToFrames(fullMs)));
-        item.addTextElement(QStringLiteral("volume"), num(video->volume()));
-        item.addTextElement(QStringLiteral("mute"), boolText(video->mute()));
-        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
-        item.addTextElement(QStringLiteral("type"), type);
-        appendItemGeometry(item, slice);
-        appendClipAndSize(item, *video);
-        appendAdjustments(item, *video, video->translucent());
+        xml.addTextElement(QStringLiteral("originalduraion"), num(msToFrames(fullMs)));
+        xml.addTextElement(QStringLiteral("volume"), num(video->volume()));
+        xml.addTextElement(QStringLiteral("mute"), boolText(video->mute()));
+        xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        xml.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(xml, slice);
+        appendClipAndSize(xml, *video);
+        appendAdjustments(xml, *video, video->translucent());
         return;
     }
     if (auto* image = dynamic_cast<EditImageSlice*>(&slice)) {
-        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
-        appendTimes(item, slice);
-        item.addTextElement(QStringLiteral("path"), _path(image->path(), resourceFolder));
-        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
-        item.addTextElement(QStringLiteral("type"), type);
-        appendItemGeometry(item, slice);
-        appendClipAndSize(item, *image);
-        appendAdjustments(item, *image, image->translucent());
+        XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
+        appendTimes(xml, slice);
+        xml.addTextElement(QStringLiteral("path"), _path(image->path(), resourceFolder));
+        xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        xml.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(xml, slice);
+        appendClipAndSize(xml, *image);
+        appendAdjustments(xml, *image, image->translucent());
         return;
     }
     if (auto* sticker = dynamic_cast<EditGifSlice*>(&slice)) {
-        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
-        appendTimes(item, slice);
-        item.addTextElement(QStringLiteral("path"), _path(sticker->path(), resourceFolder));
-        item.addTextElement(QStringLiteral("offset"), num(msToFrames(sticker->offset())));
-        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
-        item.addTextElement(QStringLiteral("type"), type);
-        appendItemGeometry(item, slice);
-        appendClipAndSize(item, *sticker);
-        appendAdjustments(item, *sticker, sticker->translucent());
+        XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
+        appendTimes(xml, slice);
+        xml.addTextElement(QStringLiteral("path"), _path(sticker->path(), resourceFolder));
+        xml.addTextElement(QStringLiteral("offset"), num(msToFrames(sticker->offset())));
+        xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        xml.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(xml, slice);
+        appendClipAndSize(xml, *sticker);
+        appendAdjustments(xml, *sticker, sticker->translucent());
         return;
     }
     if (auto* audio = dynamic_cast<EditAudioSlice*>(&slice)) {
-        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
-        appendTimes(item, slice);
-        item.addTextElement(QStringLiteral("path"), _path(audio->path(), resourceFolder));
-        item.addTextElement(QStringLiteral("name"), audio->name());
-        item.addTextElement(QStringLiteral("offset"), num(msToFrames(audio->offset())));
-        item.addTextElement(QStringLiteral("volume"), num(audio->volume()));
-        item.addTextElement(QStringLiteral("mute"), boolText(audio->mute()));
-        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
-        item.addTextElement(QStringLiteral("type"), type);
+        XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
+        appendTimes(xml, slice);
+        xml.addTextElement(QStringLiteral("path"), _path(audio->path(), resourceFolder));
+        xml.addTextElement(QStringLiteral("name"), audio->name());
+        xml.addTextElement(QStringLiteral("offset"), num(msToFrames(audio->offset())));
+        xml.addTextElement(QStringLiteral("volume"), num(audio->volume()));
+        xml.addTextElement(QStringLiteral("mute"), boolText(audio->mute()));
+        xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        xml.addTextElement(QStringLiteral("type"), type);
         return;
     }
     if (auto* text = dynamic_cast<EditTextSlice*>(&slice)) {
-        XmlElement& item = classify.addElement(QStringLiteral("sourceItem"));
-        appendTimes(item, slice);
-        item.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
-        item.addTextElement(QStringLiteral("type"), type);
-        appendItemGeometry(item, slice);
-        appendAdjustments(item, *text, text->textAlpha);
-        item.addTextElement(QStringLiteral("font"), fontToString(text->fontFamily, text->fontSize, text->bold,
-                                                                 text->italic, text->underline, text->strikeout));
-        item.addTextElement(QStringLiteral("color"), colorToHexString(text->color));
-        item.addTextElement(QStringLiteral("backgroundcolor"), colorToHexString(text->defaultBackgroundColor));
-        item.addTextElement(QStringLiteral("backgroundtransparent"), num(text->defaultBackgroundAlpha));
-        item.addTextElement(QStringLiteral("borderwidth"), num(text->borderWidth));
-        item.addTextElement(QStringLiteral("bordercolor"), colorToHexString(text->borderColor));
-        item.addTextElement(QStringLiteral("outlinewidth"), num(text->outlineWidth));
-        item.addTextElement(QStringLiteral("outlinetransparent"), num(text->outlineAlpha));
-        item.addTextElement(QStringLiteral("outlinecolor"), colorToHexString(text->outlineColor));
-        item.addTextElement(QStringLiteral("border"), boolText(text->enableBorder));
-        item.addTextElement(QStringLiteral("outline"), boolText(text->enableOutline));
-        item.addTextElement(QStringLiteral("content"), text->contextText);
-        item.addTextElement(QStringLiteral("subtitle"), QStringLiteral("true"));
+        XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
+        appendTimes(xml, slice);
+        xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
+        xml.addTextElement(QStringLiteral("type"), type);
+        appendItemGeometry(xml, slice);
+        appendAdjustments(xml, *text, text->textAlpha);
+        xml.addTextElement(QStringLiteral("font"), fontToString(text->fontFamily, text->fontSize, text->bold,
+                                                                text->italic, text->underline, text->strikeout));
+        xml.addTextElement(QStringLiteral("color"), colorToHexString(text->color));
+        xml.addTextElement(QStringLiteral("backgroundcolor"), colorToHexString(text->defaultBackgroundColor));
+        xml.addTextElement(QStringLiteral("backgroundtransparent"), num(text->defaultBackgroundAlpha));
+        xml.addTextElement(QStringLiteral("borderwidth"), num(text->borderWidth));
+        xml.addTextElement(QStringLiteral("bordercolor"), colorToHexString(text->borderColor));
+        xml.addTextElement(QStringLiteral("outlinewidth"), num(text->outlineWidth));
+        xml.addTextElement(QStringLiteral("outlinetransparent"), num(text->outlineAlpha));
+        xml.addTextElement(QStringLiteral("outlinecolor"), colorToHexString(text->outlineColor));
+        xml.addTextElement(QStringLiteral("border"), boolText(text->enableBorder));
+        xml.addTextElement(QStringLiteral("outline"), boolText(text->enableOutline));
+        xml.addTextElement(QStringLiteral("content"), text->contextText);
+        xml.addTextElement(QStringLiteral("subtitle"), QStringLiteral("true"));
         return;
     }
     // Kinds the file has no form for are left out.
 }
 
-void WorksWriter::_buildTrans(XmlElement& timeline) {
-    XmlElement& trans = timeline.addElement(QStringLiteral("Trans"));
+void WorksWriter::_buildTrans(XmlCompactWriter& xml) {
+    XmlCompactWriter::Scope trans(xml, QStringLiteral("Trans"));
     for (const EditTransitionSlicePtr& transition : project->transitions) {
         if (!transition) continue;
-        XmlElement& item = trans.addElement(QStringLiteral("TransItem"));
-        item.addTextElement(QStringLiteral("startframe"), num(msToFrames(transition->start())));
-        item.addTextElement(QStringLiteral("endframe"), num(msToFrames(transition->start() + transition->dTime() +
+        XmlCompactWriter::Scope transItem(xml, QStringLiteral("TransItem"));
+        xml.addTextElement(QStringLiteral("startframe"), num(msToFrames(transition->start())));
+        xml.addTextElement(QStringLiteral("endframe"), num(msToFrames(transition->start() + transition->dTime() +
                                                                          transition->duration())));
-        item.addTextElement(QStringLiteral("durationframe"), num(transition->duration()));
-        item.addTextElement(QStringLiteral("name"), transition->shader());
-        item.addTextElement(QStringLiteral("ratio"), QStringLiteral("5"));
+        xml.addTextElement(QStringLiteral("durationframe"), num(transition->duration()));
+        xml.addTextElement(QStringLiteral("name"), transition->shader());
+        xml.addTextElement(QStringLiteral("ratio"), QStringLiteral("5"));
         const EditSlicePtr left = transition->leftSlice();
         const EditSlicePtr right = transition->rightSlice();
-        item.addTextElement(QStringLiteral("fromUUid"), left ? left->uuid() : QString());
-        item.addTextElement(QStringLiteral("toUUid"), right ? right->uuid() : QString());
+        xml.addTextElement(QStringLiteral("fromUUid"), left ? left->uuid() : QString());
+        xml.addTextElement(QStringLiteral("toUUid"), right ? right->uuid() : QString());
     }
 }
 

@@ -73,14 +73,15 @@ public:
     static QCoro::Task<> writeFileAtomically(QString path, QByteArray bytes);
 
 private:
-    XmlElement _buildDocument(const std::optional<QString>& resourceFolder);
-    void _buildRender(XmlElement& root);
-    void _buildResource(XmlElement& root, const std::optional<QString>& resourceFolder);
-    void _buildTimeLine(XmlElement& root, const std::optional<QString>& resourceFolder);
-    void _buildTrack(XmlElement& timeline, const EditTrack& track, int row,
+    // The compact text of the document.
+    QString _buildDocument(const std::optional<QString>& resourceFolder);
+    void _buildRender(XmlCompactWriter& xml);
+    void _buildResource(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder);
+    void _buildTimeLine(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder);
+    void _buildTrack(XmlCompactWriter& xml, const EditTrack& track, int row,
                      const std::optional<QString>& resourceFolder);
-    void _buildSlice(XmlElement& classify, EditSlice& slice, const std::optional<QString>& resourceFolder);
-    void _buildTrans(XmlElement& timeline);
+    void _buildSlice(XmlCompactWriter& xml, EditSlice& slice, const std::optional<QString>& resourceFolder);
+    void _buildTrans(XmlCompactWriter& xml);
     QString _path(const QString& path, const std::optional<QString>& resourceFolder);
 };
 

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/dorv_host/picture_bound.h"
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/ui/view_model/edit_gif_slice.h"
 #include "tressel/ui/view_model/edit_image_slice.h"
@@ -16,6 +17,7 @@
 #include "tressel/ui/view_model/edit_record_slice.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/edit_video_slice.h"
+#include "tressel/ui/view_model/sticker_data.h"
 #include "tressel/undo/material_changes.h"
 #include "tressel/undo/structure_changes.h"
 #if __has_include("tressel/ui/view_model/edit_svg_slice.h")
@@ -27,8 +29,12 @@ namespace tressel {
 
 namespace {
 
-// Element names. QStringLiteral cannot be used inside coroutines with this compiler.
-QString tag(const char* name) { return QString::fromUtf8(name); }
+// Element names, referring to the literal (QStringLiteral cannot be used inside coroutines with
+// this compiler). Thousands of items each look up twenty of them: no copy is made.
+template <std::size_t N>
+QString tag(const char16_t (&name)[N]) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(name), qsizetype(N - 1));
+}
 
 // One element's value as the node readers need it. An empty optional is "drop the item".
 using Value = std::optional<std::int64_t>;
@@ -53,22 +59,40 @@ Value readStrictInt(const XmlElement& node, const QString& name, std::int64_t fa
 
 bool isTime(std::int64_t frames) { return frames >= -kMaxFileTime && frames <= kMaxFileTime; }
 
+// Frames as milliseconds, keeping the sign: the grid's remainder is non-negative, which would
+// turn -1 frame into +66 ms, and a time before 0 must stay one so that it is refused.
+std::int64_t signedFramesToMs(std::int64_t frames) { return frames < 0 ? -framesToMs(-frames) : framesToMs(frames); }
+
 // A required time in frames, as milliseconds.
 Value readTime(const XmlElement& node, const QString& name) {
     const Value frames = readIntNode(node, name);
     if (!frames || !isTime(*frames)) return std::nullopt;
-    return framesToMs(*frames);
+    return signedFramesToMs(*frames);
 }
 
 // A lenient time in frames, as milliseconds.
 std::int64_t readNullableTime(const XmlElement& node, const QString& name) {
     const Value frames = readIntNode(node, name);
-    return frames && isTime(*frames) ? framesToMs(*frames) : 0;
+    return frames && isTime(*frames) ? signedFramesToMs(*frames) : 0;
 }
+
+// An item that starts before the project or lasts no time cannot be selected or played: it is
+// dropped like any other malformed item, with a log line.
+bool isSpan(std::int64_t start, std::int64_t duration, const char* kind) {
+    if (start >= 0 && duration > 0) return true;
+    Logger::loge(QString::fromUtf8("dropped a %1 item starting at %2 ms and lasting %3 ms")
+                     .arg(QString::fromUtf8(kind))
+                     .arg(start)
+                     .arg(duration));
+    return false;
+}
+
+// An offset into a medium, in milliseconds; absent, not an integer or negative gives 0.
+std::int64_t readOffset(const XmlElement& node) { return std::max<std::int64_t>(0, readNullableTime(node, tag(u"offset"))); }
 
 // "mute": false when absent; when present exactly "true" or "false", else nothing.
 std::optional<bool> readMute(const XmlElement& node) {
-    const auto text = node.childText(tag("mute"));
+    const auto text = node.childText(tag(u"mute"));
     if (!text) return false;
     if (*text == QLatin1String("true")) return true;
     if (*text == QLatin1String("false")) return false;
@@ -97,18 +121,18 @@ struct GraphicsValues {
 
 GraphicsValues readGraphics(const XmlElement& node) {
     GraphicsValues values;
-    values.stretch = readNullableInt(node, tag("stretch"), 0);
-    values.z = readNullableInt(node, tag("z"), -1);
-    values.transparent = readNullableInt(node, tag("transparent"), 255);
-    values.rotation = readNullableInt(node, tag("roration"), 0);
-    values.contrast = readNullableInt(node, tag("contrast"), 0);
-    values.bright = readNullableInt(node, tag("bright"), 0);
-    values.highlight = readNullableInt(node, tag("highlight"), 0);
-    values.hue = readNullableInt(node, tag("hue"), 0);
-    values.temperature = readNullableInt(node, tag("temperature"), 0);
-    values.saturation = readNullableInt(node, tag("saturation"), 0);
-    values.previewRect = childRect(node, tag("previewRect"));
-    values.clipRect = childRect(node, tag("clipRect"));
+    values.stretch = readNullableInt(node, tag(u"stretch"), 0);
+    values.z = readNullableInt(node, tag(u"z"), -1);
+    values.transparent = readNullableInt(node, tag(u"transparent"), 255);
+    values.rotation = readNullableInt(node, tag(u"roration"), 0);
+    values.contrast = readNullableInt(node, tag(u"contrast"), 0);
+    values.bright = readNullableInt(node, tag(u"bright"), 0);
+    values.highlight = readNullableInt(node, tag(u"highlight"), 0);
+    values.hue = readNullableInt(node, tag(u"hue"), 0);
+    values.temperature = readNullableInt(node, tag(u"temperature"), 0);
+    values.saturation = readNullableInt(node, tag(u"saturation"), 0);
+    values.previewRect = childRect(node, tag(u"previewRect"));
+    values.clipRect = childRect(node, tag(u"clipRect"));
     return values;
 }
 
@@ -145,7 +169,7 @@ void applyCrop(EditGraphicsSlice& slice, const std::optional<FileRect>& clip) {
 }
 
 QString readName(const XmlElement& node, const QString& path) {
-    const auto name = node.childText(tag("name"));
+    const auto name = node.childText(tag(u"name"));
     return name && !name->isEmpty() ? *name : pathStem(path);
 }
 
@@ -188,31 +212,52 @@ QString WorksXmlReaderOrv2::_joinPath(const QString& path) const {
     return QDir(*archiveDir).filePath(relative);
 }
 
+std::int64_t WorksXmlReaderOrv2::projectLength(const XmlElement& document) {
+    const XmlElement* timeline = document.child(tag(u"Timeline"));
+    if (!timeline) return 0;
+    std::int64_t length = 0;
+    const auto reach = [&length](Value start, Value duration) {
+        if (start && duration && *start >= 0 && *duration > 0) length = std::max(length, *start + *duration);
+    };
+    for (const XmlElement* classify : timeline->children(tag(u"classify"))) {
+        for (const XmlElement* item : classify->children(tag(u"sourceItem"))) {
+            reach(readTime(*item, tag(u"start")), readTime(*item, tag(u"duration")));
+        }
+    }
+    if (const XmlElement* trans = timeline->child(tag(u"Trans"))) {
+        for (const XmlElement* item : trans->children(tag(u"TransItem"))) {
+            const Value duration = readIntNode(*item, tag(u"durationframe")); // milliseconds
+            reach(readTime(*item, tag(u"startframe")), duration && isTime(*duration) ? duration : std::nullopt);
+        }
+    }
+    return length;
+}
+
 QCoro::Task<ChangeList> WorksXmlReaderOrv2::read(const XmlElement& document) {
     if (document.name != QLatin1String("DorvEdit")) throw std::runtime_error("no root element DorvEdit");
     ChangeList records;
-    if (const XmlElement* render = document.child(tag("Render"))) {
-        if (const XmlElement* scene = render->child(tag("scene"))) {
-            const Value width = readIntNode(*scene, tag("width"));
-            const Value height = readIntNode(*scene, tag("height"));
-            // A canvas beyond what any engine draws is left as it is.
-            if (width && height && *width > 0 && *height > 0 && *width <= 8192 && *height <= 8192) {
+    if (const XmlElement* render = document.child(tag(u"Render"))) {
+        if (const XmlElement* scene = render->child(tag(u"scene"))) {
+            const Value width = readIntNode(*scene, tag(u"width"));
+            const Value height = readIntNode(*scene, tag(u"height"));
+            // A size beyond the canvas bound is refused (and logged) there; the canvas stays.
+            if (width && height) {
                 try {
-                    project->resetScene(int(*width), int(*height));
+                    project->resetScene(*width, *height);
                 } catch (...) {
                 }
             }
         }
     }
     if (resource) {
-        if (const XmlElement* element = document.child(tag("Resource"))) {
+        if (const XmlElement* element = document.child(tag(u"Resource"))) {
             auto reading = _readResource(*element);
             ChangeList materialRecords = co_await reading;
             records.insert(records.end(), materialRecords.begin(), materialRecords.end());
         }
     }
     _progress(0.5);
-    if (const XmlElement* timeline = document.child(tag("Timeline"))) {
+    if (const XmlElement* timeline = document.child(tag(u"Timeline"))) {
         auto reading = _readTimeLine(*timeline);
         ChangeList timelineRecords = co_await reading;
         records.insert(records.end(), timelineRecords.begin(), timelineRecords.end());
@@ -223,13 +268,13 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::read(const XmlElement& document) {
 
 QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readResource(const XmlElement& resourceElement) {
     ChangeList records;
-    const auto items = resourceElement.children(tag("MaterialData"));
+    const auto items = resourceElement.children(tag(u"MaterialData"));
     const std::size_t count = items.size();
     for (std::size_t k = 1; k <= count; ++k) {
         _progress(std::min(0.5 * double(k) / double(count), 0.5));
         const XmlElement& item = *items[k - 1];
-        const auto uuid = item.childText(tag("uuid"));
-        const auto typeText = item.childText(tag("type"));
+        const auto uuid = item.childText(tag(u"uuid"));
+        const auto typeText = item.childText(tag(u"type"));
         if (!typeText) continue;
         const Value code = parseInteger(*typeText);
         if (!code) throw std::runtime_error(std::string("material type is not an integer: ") + typeText->toStdString());
@@ -237,9 +282,9 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readResource(const XmlElement& reso
         if (!type) continue;
 
         if (*type == EditMaterialType::subtitle) {
-            const auto name = item.childText(tag("name"));
-            const auto font = item.childText(tag("font"));
-            const auto color = item.childText(tag("color"));
+            const auto name = item.childText(tag(u"name"));
+            const auto font = item.childText(tag(u"font"));
+            const auto color = item.childText(tag(u"color"));
             if (!name || !font || !color) continue;
             try {
                 const QColor parsed = parseColor(*color);
@@ -254,12 +299,13 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readResource(const XmlElement& reso
             continue;
         }
 
-        const auto pathText = item.childText(tag("path"));
+        const auto pathText = item.childText(tag(u"path"));
         if (!pathText) continue;
         const QString path = _joinPath(*pathText);
         QStringList paths; // an initializer list inside a coroutine trips this compiler
         paths.append(path);
-        auto added = co_await resource->addMaterial(paths);
+        auto adding = resource->addMaterial(paths);
+        auto added = co_await adding;
         if (added.size() == 1 && added.front()) {
             const EditMaterialDataPtr& material = added.front()->material();
             // An empty uuid counts as none: the material keeps its new one.
@@ -292,11 +338,11 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readTimeLine(const XmlElement& time
         std::int64_t type;
         std::int64_t row;
     };
-    const auto classifies = timeline.children(tag("classify"));
+    const auto classifies = timeline.children(tag(u"classify"));
     std::vector<TrackElement> valid;
     for (const XmlElement* element : classifies) {
-        const auto type = element->attribute(tag("type"));
-        const auto row = element->attribute(tag("row"));
+        const auto type = element->attribute(tag(u"type"));
+        const auto row = element->attribute(tag(u"row"));
         const Value typeCode = type ? parseInteger(*type) : std::nullopt;
         const Value rowNumber = row ? parseInteger(*row) : std::nullopt;
         if (typeCode && rowNumber) valid.push_back(TrackElement{element, *typeCode, *rowNumber});
@@ -320,8 +366,8 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readTimeLine(const XmlElement& time
             track = std::make_shared<EditTrack>(false, project->gsScene(), *trackType);
             records.push_back(std::make_shared<AddTrackChange>(project, track));
         }
-        for (const XmlElement* item : entry.element->children(tag("sourceItem"))) {
-            const auto typeText = item->childText(tag("type"));
+        for (const XmlElement* item : entry.element->children(tag(u"sourceItem"))) {
+            const auto typeText = item->childText(tag(u"type"));
             const Value code = typeText ? parseInteger(*typeText) : std::nullopt;
             if (!code) continue;
             ChangePtr record;
@@ -363,7 +409,7 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readTimeLine(const XmlElement& time
             }
         }
     }
-    if (const XmlElement* trans = timeline.child(tag("Trans"))) {
+    if (const XmlElement* trans = timeline.child(tag(u"Trans"))) {
         ChangeList transitions = _readTranstion(*trans, slicesByUuid);
         records.insert(records.end(), transitions.begin(), transitions.end());
     }
@@ -372,14 +418,15 @@ QCoro::Task<ChangeList> WorksXmlReaderOrv2::_readTimeLine(const XmlElement& time
 
 ChangeList WorksXmlReaderOrv2::_readTranstion(const XmlElement& trans, const QHash<QString, EditSlicePtr>& slices) {
     ChangeList records;
-    for (const XmlElement* item : trans.children(tag("TransItem"))) {
+    for (const XmlElement* item : trans.children(tag(u"TransItem"))) {
         try {
-            const Value start = readTime(*item, tag("startframe"));
-            const Value duration = readIntNode(*item, tag("durationframe"));
+            const Value start = readTime(*item, tag(u"startframe"));
+            const Value duration = readIntNode(*item, tag(u"durationframe"));
             if (!start || !duration || !isTime(*duration)) continue;
-            const auto name = item->childText(tag("name"));
-            const auto from = item->childText(tag("fromUUid"));
-            const auto to = item->childText(tag("toUUid"));
+            if (!isSpan(*start, *duration, "transition")) continue;
+            const auto name = item->childText(tag(u"name"));
+            const auto from = item->childText(tag(u"fromUUid"));
+            const auto to = item->childText(tag(u"toUUid"));
             if (!name || !from || !to) continue;
             if (from->isEmpty() && to->isEmpty()) continue;
             const EditSlicePtr left = from->isEmpty() ? nullptr : slices.value(*from);
@@ -396,22 +443,36 @@ ChangeList WorksXmlReaderOrv2::_readTranstion(const XmlElement& trans, const QHa
 
 QCoro::Task<EditMaterialDataPtr> WorksXmlReaderOrv2::_materialOf(QString path) {
     EditMaterialDataPtr material = materials.value(path);
+    if (!material) material = _probed.value(path);
     if (!material) {
         auto probing = EditMaterialReader::read(path, diableThumbnail);
         material = co_await probing;
+        // Many slices of one file not listed in the resources probe it once.
+        if (material) _probed.insert(path, material);
+    }
+    co_return material;
+}
+
+QCoro::Task<EditMaterialDataPtr> WorksXmlReaderOrv2::_probedMaterialOf(QString path) {
+    EditMaterialDataPtr material;
+    try {
+        auto finding = _materialOf(path);
+        material = co_await finding;
+    } catch (const std::exception& e) {
+        Logger::loge(tag(u"media probe failed: ") + QString::fromUtf8(e.what()) + tag(u", ") + path);
+        material.reset();
     }
     co_return material;
 }
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node, EditTrackPtr track) {
-    const auto pathText = node.childText(tag("path"));
+    const auto pathText = node.childText(tag(u"path"));
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
     const bool exists = QFileInfo(path).isFile();
     EditMaterialDataPtr material;
     if (exists) {
-        // A failing probe ends the whole read.
-        auto finding = _materialOf(path);
+        auto finding = _probedMaterialOf(path);
         material = co_await finding;
     }
     const auto* media = dynamic_cast<const EditMediaData*>(material.get());
@@ -421,13 +482,14 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node
     }
     if (!material || !exists) missingFiles.append(path);
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
-        const Value offset = readTime(node, tag("offset"));
-        const Value z = readStrictInt(node, tag("z"), -1);
-        const Value volume = readStrictInt(node, tag("volume"), 128);
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
+        const Value offset = readTime(node, tag(u"offset"));
+        const Value z = readStrictInt(node, tag(u"z"), -1);
+        const Value volume = readStrictInt(node, tag(u"volume"), 128);
         const auto mute = readMute(node);
         if (!start || !duration || !offset || !z || !volume || !mute) co_return ChangePtr();
+        if (!isSpan(*start, *duration, "video")) co_return ChangePtr();
         GraphicsValues values = readGraphics(node);
         values.z = *z;
         if (media && !values.previewRect) co_return ChangePtr();
@@ -442,7 +504,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node
         applyAdjustments(*slice, values);
         slice->setVolume(clampTo(*volume, 0, 128));
         slice->setMute(*mute);
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         applyRotation(*slice, values.rotation);
         applyCrop(*slice, values.clipRect);
         co_return std::make_shared<AddSliceChange>(project, track, slice);
@@ -452,11 +514,10 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node
 }
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node, EditTrackPtr track) {
-    const auto pathText = node.childText(tag("path"));
+    const auto pathText = node.childText(tag(u"path"));
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
-    const QString extension = pathExtension(path);
-    if (extension == QLatin1String(".gif") || extension == QLatin1String(".json")) {
+    if (stickerKindOf(path)) {
         auto reading = _readGifNode(node, track, path);
         auto record = co_await reading;
         co_return record;
@@ -476,11 +537,13 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node
         missingFiles.append(path);
         co_return ChangePtr();
     }
-    if (!material || !exists) missingFiles.append(path);
+    // A picture that does not decode, or is too large to, is listed like a missing one.
+    if (!material || !exists || !image->image) missingFiles.append(path);
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
         if (!start || !duration) co_return ChangePtr();
+        if (!isSpan(*start, *duration, "picture")) co_return ChangePtr();
         const GraphicsValues values = readGraphics(node);
         if (image && !values.previewRect) co_return ChangePtr();
 
@@ -490,7 +553,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node
         applyZ(*slice, values.z);
         applyKeepAspect(*slice, values.stretch);
         slice->setTranslucent(clampTo(values.transparent, 0, 255));
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         applyRotation(*slice, values.rotation);
         applyAdjustments(*slice, values);
         applyCrop(*slice, values.clipRect);
@@ -502,24 +565,27 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readGifNode(const XmlElement& node, EditTrackPtr track, QString path) {
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
         if (!start || !duration) co_return ChangePtr();
-        const std::int64_t offset = readNullableTime(node, tag("offset"));
+        if (!isSpan(*start, *duration, "sticker")) co_return ChangePtr();
+        const std::int64_t offset = readOffset(node);
         const GraphicsValues values = readGraphics(node);
         const QString name = readName(node, path);
 
         EditGifSlicePtr slice;
-        if (path.endsWith(QLatin1String(".gif"))) {
+        const auto kind = stickerKindOf(path);
+        if (kind == StickerKind::gif) {
             slice = EditGifSlice::create(*duration, 0, 0, name, path, *start, 0, offset);
         }
 #ifdef TRESSEL_HAS_SVG_SLICE
-        else if (path.endsWith(QLatin1String(".json"))) {
+        else if (kind == StickerKind::lottie) {
             slice = EditSvgSlice::create(*duration, 0, 0, name, path, *start, 0, offset);
         }
 #endif
         if (!slice) co_return ChangePtr();
-        co_await slice->open();
+        auto opening = slice->open();
+        co_await opening;
         const bool readable = slice->animationDuration() > 0 && slice->width() > 0 && slice->height() > 0;
         if (!readable || !QFileInfo(path).isFile()) missingFiles.append(path);
         if (readable && !values.previewRect) co_return ChangePtr();
@@ -528,7 +594,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readGifNode(const XmlElement& node, 
         applyZ(*slice, values.z);
         applyKeepAspect(*slice, values.stretch);
         slice->setTranslucent(clampTo(values.transparent, 0, 255));
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         applyRotation(*slice, values.rotation);
         applyAdjustments(*slice, values);
         // Old projects carry no crop for stickers: they show the whole picture.
@@ -537,36 +603,38 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readGifNode(const XmlElement& node, 
         else slice->setCropRect(CropRect{0, 0, origin.width(), origin.height()});
         co_return std::make_shared<AddSliceChange>(project, track, slice);
     } catch (const std::exception& e) {
-        Logger::loge(tag("read gif node error: ") + QString::fromUtf8(e.what()));
+        Logger::loge(tag(u"read gif node error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        Logger::loge(tag("read gif node error: unknown"));
+        Logger::loge(tag(u"read gif node error: unknown"));
     }
     co_return ChangePtr();
 }
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readAudioNode(const XmlElement& node, EditTrackPtr track) {
-    const auto pathText = node.childText(tag("path"));
+    const auto pathText = node.childText(tag(u"path"));
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
         const auto mute = readMute(node);
         if (!start || !duration || !mute) co_return ChangePtr();
+        if (!isSpan(*start, *duration, "recording")) co_return ChangePtr();
         auto slice = std::make_shared<EditRecordSlice>(*duration, path, *start);
         const bool exists = QFileInfo(path).isFile();
         if (exists) {
             try {
-                co_await slice->loadFile();
+                auto loading = slice->loadFile();
+                co_await loading;
             } catch (...) {
                 slice->setMediaInfo(std::nullopt);
             }
         }
         if (!exists || !slice->mediaInfo()) missingFiles.append(path);
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         slice->setName(readName(node, path));
-        slice->setOffset(readNullableTime(node, tag("offset")));
-        slice->setVolume(clampTo(readNullableInt(node, tag("volume"), 128), 0, 128));
+        slice->setOffset(readOffset(node));
+        slice->setVolume(clampTo(readNullableInt(node, tag(u"volume"), 128), 0, 128));
         slice->setMute(*mute);
         co_return std::make_shared<AddSliceChange>(project, track, slice);
     } catch (...) {
@@ -575,29 +643,30 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readAudioNode(const XmlElement& node
 }
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readMusicNode(const XmlElement& node, EditTrackPtr track) {
-    const auto pathText = node.childText(tag("path"));
+    const auto pathText = node.childText(tag(u"path"));
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
     // A missing file is not probed: it is listed and the slice still read.
     const bool exists = QFileInfo(path).isFile();
     EditMaterialDataPtr material;
     if (exists) {
-        auto finding = _materialOf(path);
+        auto finding = _probedMaterialOf(path);
         material = co_await finding;
     }
     const auto* media = dynamic_cast<const EditMediaData*>(material.get());
     if (material && !media) co_return ChangePtr();
     if (!material || !exists) missingFiles.append(path);
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
-        const Value volume = readStrictInt(node, tag("volume"), 128);
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
+        const Value volume = readStrictInt(node, tag(u"volume"), 128);
         const auto mute = readMute(node);
         if (!start || !duration || !volume || !mute) co_return ChangePtr();
+        if (!isSpan(*start, *duration, "music")) co_return ChangePtr();
         auto slice = std::make_shared<EditMusicSlice>(*duration, path, *start);
         slice->setMediaInfo(media ? media->mediaInfo : std::nullopt);
-        slice->setOffset(readNullableTime(node, tag("offset")));
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setOffset(readOffset(node));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         slice->setName(readName(node, path));
         slice->setVolume(clampTo(*volume, 0, 128));
         slice->setMute(*mute);
@@ -609,41 +678,42 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readMusicNode(const XmlElement& node
 
 QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readSubtitleNode(const XmlElement& node, EditTrackPtr track) {
     try {
-        const Value start = readTime(node, tag("start"));
-        const Value duration = readTime(node, tag("duration"));
-        const auto previewRect = childRect(node, tag("previewRect"));
-        const auto fontText = node.childText(tag("font"));
+        const Value start = readTime(node, tag(u"start"));
+        const Value duration = readTime(node, tag(u"duration"));
+        const auto previewRect = childRect(node, tag(u"previewRect"));
+        const auto fontText = node.childText(tag(u"font"));
         const auto font = fontText ? str2FontInfo(*fontText) : std::nullopt;
-        const auto colorText = node.childText(tag("color"));
-        const auto content = node.childText(tag("content"));
-        const auto backgroundText = node.childText(tag("backgroundcolor"));
-        const Value backgroundAlpha = readIntNode(node, tag("backgroundtransparent"));
-        const Value rotation = readIntNode(node, tag("roration"));
-        const Value z = readStrictInt(node, tag("z"), -1);
+        const auto colorText = node.childText(tag(u"color"));
+        const auto content = node.childText(tag(u"content"));
+        const auto backgroundText = node.childText(tag(u"backgroundcolor"));
+        const Value backgroundAlpha = readIntNode(node, tag(u"backgroundtransparent"));
+        const Value rotation = readIntNode(node, tag(u"roration"));
+        const Value z = readStrictInt(node, tag(u"z"), -1);
         if (!start || !duration || !previewRect || !font || !colorText || !content || !backgroundText ||
             !backgroundAlpha || !rotation || !z) {
             co_return ChangePtr();
         }
-        const std::int64_t transparent = readNullableInt(node, tag("transparent"), 255);
-        const std::int64_t borderWidth = readNullableInt(node, tag("borderwidth"), 2);
-        const std::int64_t outlineWidth = readNullableInt(node, tag("outlinewidth"), 1);
-        const std::int64_t outlineAlpha = readNullableInt(node, tag("outlinetransparent"), 255);
+        if (!isSpan(*start, *duration, "text")) co_return ChangePtr();
+        const std::int64_t transparent = readNullableInt(node, tag(u"transparent"), 255);
+        const std::int64_t borderWidth = readNullableInt(node, tag(u"borderwidth"), 2);
+        const std::int64_t outlineWidth = readNullableInt(node, tag(u"outlinewidth"), 1);
+        const std::int64_t outlineAlpha = readNullableInt(node, tag(u"outlinetransparent"), 255);
         const QColor color = parseColor(*colorText);
         const QColor background = parseColor(*backgroundText);
-        const auto borderText = node.childText(tag("bordercolor"));
-        const auto outlineText = node.childText(tag("outlinecolor"));
+        const auto borderText = node.childText(tag(u"bordercolor"));
+        const auto outlineText = node.childText(tag(u"outlinecolor"));
         const QColor borderColor = borderText ? parseColor(*borderText) : QColor(Qt::black);
         const QColor outlineColor = outlineText ? parseColor(*outlineText) : QColor(Qt::black);
         // Items, fonts and texts whose drawing would be larger than any screen would only make
         // the drawing fail or exhaust memory.
-        if (previewRect->width() <= 0 || previewRect->height() <= 0 || previewRect->width() > 8192 ||
-            previewRect->height() > 8192 || font->size <= 0 || font->size > 2000 || borderWidth < 0 ||
+        if (previewRect->width() <= 0 || previewRect->height() <= 0 || previewRect->width() > dorv::kMaxPictureSide ||
+            previewRect->height() > dorv::kMaxPictureSide || font->size <= 0 || font->size > 2000 || borderWidth < 0 ||
             borderWidth > 1000 || outlineWidth < 0 || outlineWidth > 1000) {
             co_return ChangePtr();
         }
         const QSizeF measured =
             EditTextSlice::measureSize(*content, font->family, font->italic, double(font->size) * EditTextSlice::density);
-        if (!(measured.width() <= 8192 && measured.height() <= 8192)) co_return ChangePtr();
+        if (!(measured.width() <= dorv::kMaxPictureSide && measured.height() <= dorv::kMaxPictureSide)) co_return ChangePtr();
 
         EditTextSliceOptions options;
         options.contextText = *content;
@@ -651,23 +721,24 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readSubtitleNode(const XmlElement& n
         options.defaultBackgroundColor = background;
         options.proxyPort = proxyPort;
         auto slice = EditTextSlice::create(*duration, color, font->family,
-                                           node.childText(tag("name")).value_or(QString()), *start,
+                                           node.childText(tag(u"name")).value_or(QString()), *start,
                                            double(font->size), font->bold, font->italic, font->strikeout,
                                            font->underline, options);
-        slice->setUuid(node.childText(tag("uuid")).value_or(QString()));
+        slice->setUuid(node.childText(tag(u"uuid")).value_or(QString()));
         applyRect(*slice, *previewRect);
         applyZ(*slice, *z);
         slice->setTranslucent(255);
         slice->textAlpha = clampTo(transparent, 0, 255);
         applyRotation(*slice, *rotation);
-        slice->enableBorder = node.childText(tag("border")) == tag("true");
+        slice->enableBorder = node.childText(tag(u"border")) == tag(u"true");
         slice->borderWidth = borderWidth;
         slice->borderColor = borderColor;
-        slice->enableOutline = node.childText(tag("outline")) == tag("true");
+        slice->enableOutline = node.childText(tag(u"outline")) == tag(u"true");
         slice->outlineWidth = outlineWidth;
         slice->outlineAlpha = clampTo(outlineAlpha, 0, 255);
         slice->outlineColor = outlineColor;
-        co_await slice->updateImage();
+        auto rasterising = slice->updateImage();
+        co_await rasterising;
         co_return std::make_shared<AddSliceChange>(project, track, slice);
     } catch (const std::exception& e) {
         qDebug() << "read subtitle node error:" << e.what();

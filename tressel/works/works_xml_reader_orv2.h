@@ -6,8 +6,9 @@
 // Before the records run, the reader changes only the canvas (from "Render"); the slices it
 // makes already own their engine items, which join the scene when their records run. What is
 // malformed drops only its own element; missing media are still added as slices (without
-// picture or sound) and listed in missingFiles. A "MaterialData" whose type is not an integer
-// and a failing probe of a video or music file end the whole read with an error.
+// picture or sound) and listed in missingFiles, and so are files that exist but cannot be
+// probed (no permission, damaged, gone since they were found). A "MaterialData" whose type is
+// not an integer ends the whole read with an error.
 //
 // One reader serves one load. It runs on the thread of the project it fills, with that
 // thread's engine binding and undo history; a worker thread passes proxyPort so its text
@@ -54,6 +55,10 @@ public:
     // The records in execution order; `document` is the root "DorvEdit".
     QCoro::Task<ChangeList> read(const XmlElement& document);
 
+    // Where the last item or transition of `document` (the root "DorvEdit") ends, in
+    // milliseconds; items whose times would drop them do not count.
+    static std::int64_t projectLength(const XmlElement& document);
+
     // "x: 1, y: 2, width: 3, height: 4" in any order; nothing when a key is missing or a
     // number does not parse.
     static std::optional<FileRect> _readRect(const QString& text);
@@ -62,9 +67,13 @@ private:
     QCoro::Task<ChangeList> _readResource(const XmlElement& resourceElement);
     QCoro::Task<ChangeList> _readTimeLine(const XmlElement& timeline);
     ChangeList _readTranstion(const XmlElement& trans, const QHash<QString, EditSlicePtr>& slices);
-    // The material of an existing file: the one of the resource part, else probed now. A failed
-    // probe reaches the caller.
+    // The material of an existing file: the one of the resource part, else the one probed for an
+    // earlier slice of this read, else probed now. A failed probe reaches the caller.
     QCoro::Task<EditMaterialDataPtr> _materialOf(QString path);
+    // The same, with a failed probe logged and giving no material: the slice of such a file is
+    // read like one whose file is missing.
+    QCoro::Task<EditMaterialDataPtr> _probedMaterialOf(QString path);
+    QHash<QString, EditMaterialDataPtr> _probed;
     QCoro::Task<ChangePtr> _readVideoNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readImageNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readGifNode(const XmlElement& node, EditTrackPtr track, QString path);

@@ -1,7 +1,9 @@
 #include "tressel/works/xml_element.h"
 
 #include <QStringDecoder>
+#include <QHashFunctions>
 #include <QXmlStreamReader>
+#include <unordered_map>
 
 namespace tressel {
 
@@ -59,6 +61,8 @@ std::vector<const XmlElement*> XmlElement::elements() const {
 }
 
 QString XmlElement::text() const {
+    // Most elements hold one text: it is shared, not copied.
+    if (nodes.size() == 1 && !nodes.front().element) return nodes.front().text;
     QString out;
     _appendText(out);
     return out;
@@ -96,36 +100,40 @@ bool isXmlChar(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendEscaped(QString& out, const QString& text, bool attribute) {
+// Runs of characters that need no escape are appended whole: a large project is mostly such runs.
+void appendEscaped(QString& out, QStringView text, bool attribute) {
     const qsizetype n = text.size();
+    const QChar* data = text.data();
+    qsizetype plain = 0; // start of the pending run
+    const auto flush = [&](qsizetype end) {
+        if (end > plain) out.append(data + plain, end - plain);
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
+        const QChar c = data[i];
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0xD800 && u != '&' && u != '<' && u != '>' && u != '"') continue;
+        if (c.isHighSurrogate() && i + 1 < n && data[i + 1].isLowSurrogate()) {
+            ++i;
             continue;
         }
-        if (c.isSurrogate() || !isXmlChar(c.unicode())) continue;
-        switch (c.unicode()) {
+        if (u >= 0xE000 && u <= 0xFFFD) continue;
+        if (u == '"' && !attribute) continue;
+        if ((u == '\n' || u == '\t') && !attribute) continue;
+        flush(i);
+        plain = i + 1;
+        if (c.isSurrogate() || !isXmlChar(u)) continue;
+        switch (u) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '\r': out += QLatin1String("&#13;"); break;
-        case '"':
-            if (attribute) out += QLatin1String("&quot;");
-            else out += c;
-            break;
-        case '\n':
-            if (attribute) out += QLatin1String("&#10;");
-            else out += c;
-            break;
-        case '\t':
-            if (attribute) out += QLatin1String("&#9;");
-            else out += c;
-            break;
-        default: out += c;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\t': out += QLatin1String("&#9;"); break;
+        default: break;
         }
     }
+    flush(n);
 }
 
 void appendStartTag(QString& out, const XmlElement& element) {
@@ -214,7 +222,83 @@ void writeIndented(QString& out, const XmlElement& element, int level) {
     appendEndTag(out, element);
 }
 
+// Names and short values repeat throughout a document (every item has its "start" and its
+// "0"s): each is kept once and shared by every node that holds it, instead of one copy per
+// node. Bounded, so that a document of only distinct values cannot make the table the larger part.
+class SharedStrings {
+public:
+    static constexpr qsizetype kLongest = 40;
+    static constexpr std::size_t kMost = 1 << 16;
+
+    QString operator()(QStringView value) {
+        if (value.size() > kLongest) return value.toString();
+        const auto found = _kept.find(value);
+        if (found != _kept.end()) return found->second;
+        QString kept = value.toString();
+        if (_kept.size() < kMost) _kept.emplace(QStringView(kept), kept); // the key views the value's characters
+        return kept;
+    }
+
+private:
+    struct Hash {
+        std::size_t operator()(QStringView value) const { return qHash(value); }
+    };
+    std::unordered_map<QStringView, QString, Hash> _kept;
+};
+
 } // namespace
+
+void XmlCompactWriter::_closeStartTag() {
+    if (!_startTagOpen) return;
+    _out += QLatin1Char('>');
+    _startTagOpen = false;
+}
+
+void XmlCompactWriter::startElement(const QString& name) {
+    _closeStartTag();
+    _out += QLatin1Char('<');
+    _out += name;
+    _open.push_back(name);
+    _startTagOpen = true;
+}
+
+void XmlCompactWriter::setAttribute(QStringView name, QStringView value) {
+    _out += QLatin1Char(' ');
+    _out += name;
+    _out += QLatin1String("=\"");
+    appendEscaped(_out, value, true);
+    _out += QLatin1Char('"');
+}
+
+void XmlCompactWriter::addTextElement(QStringView name, QStringView text) {
+    _closeStartTag();
+    _out += QLatin1Char('<');
+    _out += name;
+    _out += QLatin1Char('>');
+    appendEscaped(_out, text, false);
+    _out += QLatin1String("</");
+    _out += name;
+    _out += QLatin1Char('>');
+}
+
+void XmlCompactWriter::endElement() {
+    if (_open.empty()) return;
+    if (_startTagOpen) {
+        _out += QLatin1String("/>");
+        _startTagOpen = false;
+    } else {
+        _out += QLatin1String("</");
+        _out += _open.back();
+        _out += QLatin1Char('>');
+    }
+    _open.pop_back();
+}
+
+QString XmlCompactWriter::take() {
+    _open.clear();
+    _startTagOpen = false;
+    return std::move(_out);
+}
 
 QByteArray toCompactXml(const XmlElement& root) {
     QString out;
@@ -237,8 +321,13 @@ std::optional<XmlElement> parseXml(const QByteArray& bytes) {
 
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
+    SharedStrings shared;
     std::optional<XmlElement> root;
     std::vector<XmlElement*> open;
+    // The nodes of each open element are gathered here, one list per depth whose room is used
+    // again and again, and handed over at its end: each element's list is allocated once at its
+    // final size, instead of growing by doubling and leaving the freed steps behind.
+    std::vector<std::vector<XmlElement::Node>> gathered;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -248,28 +337,38 @@ std::optional<XmlElement> parseXml(const QByteArray& bytes) {
             XmlElement* element = nullptr;
             if (open.empty()) {
                 if (root) return std::nullopt;
-                root.emplace(reader.qualifiedName().toString());
+                root.emplace(shared(reader.qualifiedName()));
                 element = &*root;
             } else {
-                element = &open.back()->addElement(reader.qualifiedName().toString());
+                auto& siblings = gathered[open.size() - 1];
+                siblings.push_back(XmlElement::Node{QString(), std::make_unique<XmlElement>(shared(reader.qualifiedName()))});
+                element = siblings.back().element.get();
             }
             const auto attributes = reader.attributes();
             element->attributes.reserve(attributes.size());
             for (const auto& attribute : attributes) {
-                element->attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
+                element->attributes.emplace_back(shared(attribute.qualifiedName()), shared(attribute.value()));
             }
             open.push_back(element);
+            if (gathered.size() < open.size()) gathered.resize(open.size());
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!open.empty()) open.pop_back();
+            if (!open.empty()) {
+                auto& nodes = gathered[open.size() - 1];
+                auto& kept = open.back()->nodes;
+                kept.reserve(nodes.size());
+                for (auto& node : nodes) kept.push_back(std::move(node));
+                nodes.clear();
+                open.pop_back();
+            }
             break;
         case QXmlStreamReader::Characters:
             if (!open.empty()) {
-                auto& nodes = open.back()->nodes;
+                auto& nodes = gathered[open.size() - 1];
                 // Adjacent texts (a CDATA section beside plain text) become one node.
                 if (!nodes.empty() && !nodes.back().element) nodes.back().text += reader.text();
-                else open.back()->addText(reader.text().toString());
+                else nodes.push_back(XmlElement::Node{shared(reader.text()), nullptr});
             }
             break;
         default: break;

@@ -12,8 +12,13 @@
 // (and with them every entity but the five predefined ones and character references), nesting
 // deeper than kMaxDepth and text that is not UTF-8; nothing outside the given bytes is read.
 // Plain values, any thread.
+//
+// XmlCompactWriter writes the compact form element by element, without a tree: a project of
+// tens of thousands of slices would otherwise first be built as hundreds of thousands of small
+// objects only to be walked once and freed.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -57,6 +62,39 @@ public:
 
 private:
     void _appendText(QString& out) const;
+};
+
+// The compact form of the elements opened, filled and closed in order: the same text as
+// toCompactXml of the tree that addElement, addTextElement and setAttribute would build with
+// the same calls (an element closed without content is "<x/>", an empty text element
+// "<x></x>"). Attributes go right after their element's start, before anything inside it.
+class XmlCompactWriter {
+public:
+    void startElement(const QString& name);
+    void setAttribute(QStringView name, QStringView value);
+    void addTextElement(QStringView name, QStringView text);
+    void endElement();
+    // The text written; every element must be closed.
+    QString take();
+
+    // Opens an element and closes it when the scope ends, on every path out of it.
+    class Scope {
+    public:
+        Scope(XmlCompactWriter& writer, const QString& name) : _writer(writer) { _writer.startElement(name); }
+        ~Scope() { _writer.endElement(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        XmlCompactWriter& _writer;
+    };
+
+private:
+    void _closeStartTag();
+
+    QString _out;
+    std::vector<QString> _open; // names of the open elements
+    bool _startTagOpen = false;
 };
 
 // UTF-8 without declaration, no line breaks between elements.
