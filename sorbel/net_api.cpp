@@ -19,7 +19,8 @@ QCoro::Task<std::optional<NetAnswer>> NetApi::versionCheck(Sorbel& client) {
         qWarning().noquote() << "version check not sent:" << problem;
         co_return std::nullopt;
     }
-    FieldMap fields = co_await NetUtils::baseMapParams(client);
+    auto gathering = NetUtils::baseMapParams(client);
+    FieldMap fields = co_await gathering;
     // Arguments held in locals: GCC 12 mishandles non-trivial temporaries inside co_await.
     const QString url = _reqUrl(client, QStringLiteral("/versionCheck"));
     const QString token;

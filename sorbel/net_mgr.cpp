@@ -120,7 +120,10 @@ QCoro::Task<NetAnswer> NetMgr::doPostEnc(QString url, FieldMap fields, QString t
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
         std::unique_ptr<QNetworkReply> reply(manager->post(request, payload));
-        co_await qCoro(reply.get()).waitForFinished(kTimeout + std::chrono::seconds(5));
+        // The wrapper too: its wait refers to it.
+        auto watched = qCoro(reply.get());
+        auto finishing = watched.waitForFinished(kTimeout + std::chrono::seconds(5));
+        co_await finishing;
         if (reply->isRunning()) reply->abort();
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -142,9 +142,12 @@ QString NetUtils::signMapParams(const FieldMap& fields, const QString& salt) {
 }
 
 QCoro::Task<FieldMap> NetUtils::baseMapParams(Sorbel& client) {
-    const ApplicationInfo info = co_await client.host.packageInfo();
-    const std::optional<QString> machineCode = co_await client.getMachineCode();
-    const std::optional<QString> mac = co_await client.getMacAddress();
+    auto askingInfo = client.host.packageInfo();
+    const ApplicationInfo info = co_await askingInfo;
+    auto askingCode = client.getMachineCode();
+    const std::optional<QString> machineCode = co_await askingCode;
+    auto askingMac = client.getMacAddress();
+    const std::optional<QString> mac = co_await askingMac;
     QString version = info.version;
     if (client.channelId > 0) version += QLatin1Char('.') + QString::number(client.channelId);
 

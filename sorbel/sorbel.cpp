@@ -115,30 +115,39 @@ void Sorbel::doConfig(qint64 id) {
 
 QCoro::Task<std::optional<QString>> Sorbel::getMacAddress() {
     if (!host.getMacAddress) co_return std::nullopt;
-    co_return co_await host.getMacAddress();
+    auto asking = host.getMacAddress();
+    co_return co_await asking;
 }
 
 QCoro::Task<std::optional<QString>> Sorbel::getMachineCode() {
     if (!host.getMachineCode) co_return std::nullopt;
-    co_return co_await host.getMachineCode();
+    auto asking = host.getMachineCode();
+    co_return co_await asking;
 }
 
 QString Sorbel::getDeviceName() { return host.getDeviceName ? host.getDeviceName() : QString(); }
 
 QCoro::Task<std::optional<NetAnswer>> Sorbel::versionCheck() {
-    std::optional<NetAnswer> answer = co_await NetApi::versionCheck(*this);
+    auto checking = NetApi::versionCheck(*this);
+    std::optional<NetAnswer> answer = co_await checking;
     if (answer && answer->errcode == kStopErrorCode) {
         // The service wants this copy to stop. Ending at once would lose a running export's
         // file and every unsaved edit, so both are secured first; then the program leaves
         // quietly with exit code 0.
         const ExitHooks hooks = exitHooks;
         try {
-            if (hooks.cancelExport) co_await hooks.cancelExport();
+            if (hooks.cancelExport) {
+                auto cancelling = hooks.cancelExport();
+                co_await cancelling;
+            }
         } catch (const std::exception& e) {
             qWarning() << "cancelling the export before exit failed:" << e.what();
         }
         try {
-            if (hooks.writeAutoSave) co_await hooks.writeAutoSave();
+            if (hooks.writeAutoSave) {
+                auto saving = hooks.writeAutoSave();
+                co_await saving;
+            }
         } catch (const std::exception& e) {
             qWarning() << "writing the auto-save file before exit failed:" << e.what();
         }
@@ -157,7 +166,8 @@ QCoro::Task<> doVersionCheck(std::function<QCoro::Task<std::optional<qint64>>()>
     client.doConfig(channel.value_or(0));
     [](Sorbel& client) -> QCoro::Task<> {
         try {
-            co_await client.versionCheck();
+            auto checking = client.versionCheck();
+            co_await checking;
         } catch (const std::exception& e) {
             tressel::Logger::logf(QStringLiteral("version check failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {

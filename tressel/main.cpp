@@ -7,25 +7,16 @@
 #include "tressel/runtime/asset_path.h"
 #include "tressel/ui/app/platform_app.h"
 #include "tressel/ui/app/tressel_application.h"
+#include "tressel/runtime/uncaught_error.h"
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QCoro::Task<> startUp(tressel::PlatformApp& platform) {
     try {
         auto running = platform.run();
         co_await running;
     } catch (...) {
-        tressel::TresselApplication::failStartup(errorText(std::current_exception()));
+        tressel::TresselApplication::failStartup(tressel::errorText(std::current_exception()));
     }
 }
 

@@ -1,5 +1,6 @@
 // Every asset path the program's sources name must exist in the runtime folder and load.
-// The paths are collected from the sources themselves, so a new asset cannot be forgotten.
+// The paths are collected from the sources themselves, so a new asset cannot be forgotten;
+// paths the program builds (the transition icons) are asked of the code that builds them.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include "tressel/ui/widget/resource/resource_transition_page.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ QSet<QString> namedAssetPaths() {
             for (auto m = literal.globalMatch(text); m.hasNext();) paths.insert(m.next().captured(1));
         }
     }
+    for (const auto& transition : tressel::transitionResources()) paths.insert(transition->icon);
     return paths;
 }
 

@@ -4,10 +4,13 @@
 #include <QProcess>
 #include <QTest>
 #include <QtEndian>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "support/run_task.h"
+#include "support/sound_server.h"
 #include "support/temp_home.h"
 #include "tressel/embeded_plugin/audio_device_enumerator.h"
 #include "tressel/embeded_plugin/audio_player.h"
@@ -21,7 +24,7 @@ namespace {
 class AudioIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "needs the test script's PulseAudio server";
+        TRESSEL_SKIP_WITHOUT_SOUND_SERVER();
         EmbededMethodChannel::ensureInitialized();
     }
 };
@@ -45,11 +48,13 @@ Wav readWav(const QString& path) {
     const QByteArray b = readFile(path);
     w.fileBytes = b.size();
     if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt " || b.mid(36, 4) != "data") return w;
-    w.channels = qFromLittleEndian<quint16>(b.constData() + 22);
-    w.rate = int(qFromLittleEndian<quint32>(b.constData() + 24));
-    w.bits = qFromLittleEndian<quint16>(b.constData() + 34);
-    w.dataBytes = qFromLittleEndian<quint32>(b.constData() + 40);
-    w.valid = qFromLittleEndian<quint32>(b.constData() + 4) == quint32(36 + w.dataBytes) && w.dataBytes <= b.size() - 44;
+    std::array<char, 44> header;
+    std::memcpy(header.data(), b.constData(), header.size());
+    w.channels = qFromLittleEndian<quint16>(header.data() + 22);
+    w.rate = int(qFromLittleEndian<quint32>(header.data() + 24));
+    w.bits = qFromLittleEndian<quint16>(header.data() + 34);
+    w.dataBytes = qFromLittleEndian<quint32>(header.data() + 40);
+    w.valid = qFromLittleEndian<quint32>(header.data() + 4) == quint32(36 + w.dataBytes) && w.dataBytes <= b.size() - 44;
     return w;
 }
 

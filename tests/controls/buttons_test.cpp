@@ -161,6 +161,11 @@ TEST(CustomSlider, ReportsDraggedValuesOnTheDivisions) {
     CustomSlider free(0.5, nullptr, 0, 1, 0, true);
     free.resize(112, 20);
     EXPECT_NEAR(free.valueAt(6 + 33), 0.33, 1e-9) << "no divisions: continuous";
+
+    slider->setDivisions(4);
+    EXPECT_DOUBLE_EQ(slider->valueAt(6 + 113), 50) << "snapped to the new divisions";
+    slider->setDivisions(0);
+    EXPECT_DOUBLE_EQ(slider->valueAt(6 + 113), 56.5);
 }
 
 TEST(CustomSlider, TrackColoursFollowTheActiveFlag) {

@@ -85,6 +85,49 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"noButtonsOnlyClose", {}, Close::closeButton, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<QString, int>> buttons;
+    int defaultButton, cancelButton;
+    std::vector<Qt::Key> keys;  // typed where the focus is
+    std::optional<int> expected;
+};
+
+class MessageDialogKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MessageDialogKeys, ReturnPressesTheDefaultAndEscapeTheCancellingButton) {
+    const KeyCase& c = GetParam();
+    auto window = shownWindow();
+    MessageDialog<int> dialog{QSizeF(340, 150), "Hint", "Save the project?", c.buttons, Qt::AlignRight,
+                              c.defaultButton, c.cancelButton};
+    auto result = watch(dialog.show(window.get()));
+    MessageDialogView* view = topMessageDialog(window.get());
+    ASSERT_NE(view, nullptr);
+    QTRY_COMPARE(QApplication::activeWindow(), view);
+    for (Qt::Key key : c.keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_EQ(focus->window(), view) << "the keys go to the box";
+        QTest::keyClick(focus, key);
+    }
+    QTRY_VERIFY(result->done);
+    EXPECT_EQ(result->value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageDialogKeys,
+    ::testing::Values(KeyCase{"returnSaves", kSaveButtons, 0, 2, {Qt::Key_Return}, 1},
+                      KeyCase{"enterSaves", kSaveButtons, 0, 2, {Qt::Key_Enter}, 1},
+                      KeyCase{"escapeCancels", kSaveButtons, 0, 2, {Qt::Key_Escape}, 0},
+                      KeyCase{"returnPressesTheFocusedButton", kSaveButtons, 0, 2, {Qt::Key_Tab, Qt::Key_Return}, 2},
+                      KeyCase{"noticeReturn", {{"OK", 0}}, 0, -1, {Qt::Key_Return}, 0},
+                      KeyCase{"noticeEscapePressesItsOnlyButton", {{"OK", 5}}, 0, -1, {Qt::Key_Escape}, 5},
+                      KeyCase{"escapeWithoutCancelYieldsNothing", {{"Continue", 1}, {"Discard", 2}}, 0, -1,
+                              {Qt::Key_Escape}, std::nullopt},
+                      KeyCase{"defaultOtherThanFirst", {{"No prompts", 1}, {"OK", 2}}, 1, 1, {Qt::Key_Return}, 2},
+                      KeyCase{"cancelOtherThanLast", {{"No prompts", 1}, {"OK", 2}}, 1, 1, {Qt::Key_Escape}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MessageDialog, TypedValuesAndCentring) {
     auto window = shownWindow({900, 700});
     MessageDialog<QString> dialog{QSizeF(280, 140), "Hint", "Text", {{"Continue", "go"}, {"Discard", "drop"}}};
@@ -150,6 +193,29 @@ TEST(MessageDialog, ButtonsAreAtLeastEightyByThirtyAndAtTheEnd) {
     EXPECT_EQ(buttons[1]->geometry().left() - buttons[0]->geometry().right() - 1, 10);
     const int rightGap = view.width() - buttons[1]->mapTo(&view, QPoint(buttons[1]->width(), 0)).x();
     EXPECT_LE(rightGap, 12) << "buttons stand at the end of their row";
+}
+
+// The window as it looks under its open dialogs, at a point beside them.
+int grayBeside(QWidget* window) { return qGray(window->grab().toImage().pixel(5, 5)); }
+
+TEST(DialogBarrier, ShadesTheWholeWindowWhileItsDialogIsOpen) {
+    auto window = shownWindow({900, 700});
+    window->setStyleSheet("background: white;");
+    QApplication::processEvents();
+    ASSERT_EQ(grayBeside(window.get()), 255);
+
+    auto shaded = watch(openDialog(new QDialog(window.get()), kHalfBlackBarrier));
+    EXPECT_NEAR(grayBeside(window.get()), 127, 2) << "black at alpha 128";
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    const QImage grown = window->grab().toImage();
+    EXPECT_NEAR(qGray(grown.pixel(1190, 790)), 127, 2) << "the barrier follows the window";
+
+    auto clear = watch(openDialog(new QDialog(DialogStack::of(window.get()).top())));
+    EXPECT_NEAR(grayBeside(window.get()), 127, 2) << "a transparent barrier adds nothing";
+    DialogStack::of(window.get()).closeAll();
+    QTRY_VERIFY(shaded->done && clear->done);
+    EXPECT_EQ(grayBeside(window.get()), 255) << "the barrier goes with its dialog";
 }
 
 TEST(NoncancelableProgressDialog, PercentTextCutsToWholeNumbers) {

@@ -231,6 +231,24 @@ TEST_F(SpinFixture, ArrowsClampToTheRangeAndStillReport) {
     EXPECT_EQ(changed.back(), 0) << "a lone sign counts as 0";
 }
 
+TEST_F(SpinFixture, ANewRangeGovernsTypingReportsFixUpsAndArrows) {
+    make(0, 100, {}, 50);
+    box->setRange(60, 500);
+    focusField();
+    retype("40");
+    EXPECT_EQ(changed.back(), 60) << "the new minimum";
+    clock.advance(1s);
+    EXPECT_EQ(box->text(), "60");
+    retype("501");
+    EXPECT_EQ(box->text(), "50") << "beyond the new maximum is refused";
+    retype("450");
+    EXPECT_EQ(changed.back(), 450) << "beyond the old maximum is allowed";
+    QTest::mouseClick(box->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(changed.back(), 451);
+    focusElsewhere();
+    EXPECT_EQ(finished, (std::vector<int>{451}));
+}
+
 TEST_F(SpinFixture, DisabledFieldAndArrowsAreInert) {
     make(0, 100, {}, 10);
     box->setEnabled(false);

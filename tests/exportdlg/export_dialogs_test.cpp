@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFuture>
 #include <QLabel>
+#include <QPromise>
 #include <QTest>
+#include <QCoro/QCoroFuture>
 
 #include "controls/control_test_support.h"
 #include "support/temp_home.h"
@@ -25,6 +28,36 @@ using export_progress_dialog::_usec2String;
 
 namespace {
 
+// The folder chooser answers when the test says so, like a user who takes their time.
+class HeldFolderChooser : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QWidget*, QString, QString, QString, QString) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<QStringList> openFiles(QWidget*, QStringList) override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString startFolder) override {
+        starts << startFolder;
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        _pending = promise;
+        QFuture<std::optional<QString>> answer = promise->future();
+        const std::optional<QString> folder = co_await answer;
+        co_return folder;
+    }
+    bool asked() const { return _pending != nullptr; }
+    void answer(std::optional<QString> folder) {
+        auto promise = std::exchange(_pending, nullptr);
+        ASSERT_TRUE(promise) << "the chooser was not asked";
+        promise->addResult(folder);
+        promise->finish();
+    }
+
+    QStringList starts;
+
+private:
+    std::shared_ptr<QPromise<std::optional<QString>>> _pending;
+};
+
 QList<VideoSize> sizes(std::initializer_list<std::pair<int, int>> list) {
     QList<VideoSize> out;
     for (auto [w, h] : list) out.append({w, h});
@@ -39,8 +72,7 @@ struct ExportDialogFixture : ::testing::Test {
     bool closedWhenExported = false;
     QPointer<ExportVideoDialog> dialog;
     std::shared_ptr<Outcome<int>> result;
-    QStringList pickerStarts;
-    QString pickerAnswer;
+    std::shared_ptr<HeldFolderChooser> chooser = std::make_shared<HeldFolderChooser>();
 
     static void SetUpTestSuite() { LocalizationScope::install(AppLocale("zh")); }
     void SetUp() override {
@@ -57,17 +89,13 @@ struct ExportDialogFixture : ::testing::Test {
     }
 
     ExportVideoDialog* open(QSizeF projectSize = {1280, 720}) {
-        auto picker = [this](QWidget*, const QString& start) {
-            pickerStarts.append(start);
-            return pickerAnswer;
-        };
         auto* d = new ExportVideoDialog(
             projectSize, config,
             [this](const ExportSettings& s) {
                 closedWhenExported = !dialog || !dialog->isVisible();
                 exported.push_back(s);
             },
-            window.get(), picker);
+            window.get(), chooser);
         dialog = d;
         result = watch(openDialog(d));
         return d;
@@ -287,18 +315,34 @@ TEST_F(ExportDialogFixture, ExportShowsAHintAndStaysOrClosesAndHandsOverTheSetti
 
 TEST_F(ExportDialogFixture, FolderButtonStartsInTheShownFolderAndStoresTheChoice) {
     ExportVideoDialog* d = open();
-    pickerAnswer.clear(); // cancel
-    d->_selectOutputDir();
-    EXPECT_EQ(pickerStarts.value(0), home.path());
+    auto choosing = watch(d->_selectOutputDir());
+    EXPECT_FALSE(choosing->done) << "the chooser is awaited, not run in a loop of its own";
+    chooser->answer(std::nullopt); // cancel
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choosing->done; }, 5000));
+    EXPECT_EQ(chooser->starts.value(0), home.path());
     EXPECT_EQ(d->folder(), home.path());
 
     d->setFolderText(home.file("gone"));
-    pickerAnswer = home.file("chosen");
-    d->_selectOutputDir();
-    EXPECT_EQ(pickerStarts.value(1), ExportVideoDialog::defaultFolder());
+    choosing = watch(d->_selectOutputDir());
+    chooser->answer(home.file("chosen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choosing->done; }, 5000));
+    EXPECT_EQ(chooser->starts.value(1), ExportVideoDialog::defaultFolder());
     EXPECT_EQ(d->folder(), home.file("chosen"));
     EXPECT_EQ(config.exportDir, home.file("chosen"));
     close();
+}
+
+// A project forwarded by a second start closes and deletes the dialog while its chooser is open;
+// the chooser's answer then arrives at a dialog that is gone and changes nothing.
+TEST_F(ExportDialogFixture, AChooserAnsweringAfterTheDialogWentChangesNothing) {
+    ExportVideoDialog* d = open();
+    QTest::mouseClick(d->folderButton(), Qt::LeftButton, {}, d->folderButton()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->asked(); }, 5000));
+    close();
+    ASSERT_TRUE(dialog.isNull());
+    chooser->answer(home.file("chosen"));
+    settle();
+    EXPECT_EQ(config.exportDir, home.path());
 }
 
 TEST(ExportProgressText, Usec2String) {

@@ -3,10 +3,13 @@
 // like finished files; and a thread that dies before it could report.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "export_support.h"
 #include "support/run_task.h"
@@ -81,6 +84,53 @@ INSTANTIATE_TEST_SUITE_P(Each, ExportContainers,
                                            ContainerCase{".mp3", "", "mp3", 320, 240, 0, 0}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
+// Looks at the export's folder once, after frame `at`, as a crash at that moment would leave it.
+class FolderAtFrame : public OutputProbe {
+public:
+    FolderAtFrame(QString folder, int at) : _folder(std::move(folder)), _at(at) {}
+    void onFrame(int frame) override {
+        if (frame != _at) return;
+        for (const QString& name : QDir(_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            seen.emplace_back(name, readFile(QDir(_folder).filePath(name)));
+    }
+    // Read after the export thread has ended.
+    std::vector<std::pair<QString, QByteArray>> seen;
+
+private:
+    QString _folder;
+    int _at;
+};
+
+// Until the file is whole it lies under a temporary name beside its final one, keeping the
+// extension that decides the container; the final name keeps what it held before (here an older
+// export), and a temporary file left by a crashed export of the same name is replaced.
+TEST_P(ExportContainers, AnUnfinishedFileNeverHasTheFinalName) {
+    const ContainerCase c = GetParam();
+    const QString name = QStringLiteral("out") + QLatin1String(c.extension);
+    const QString temporary = QStringLiteral("~export_") + name;
+    const QString path = home.file(QStringLiteral("exports/") + name);
+    ASSERT_TRUE(writeFile(path, "older export"));
+    ASSERT_TRUE(writeFile(home.file(QStringLiteral("exports/") + temporary), QByteArray(100000, 'x')));
+
+    RenderManager manager;
+    auto probe = std::make_shared<FolderAtFrame>(home.file(QStringLiteral("exports")), 30);
+    manager.outputOptions.probe = probe;
+    const OutputProgress last = exportTo(manager, projectText(fixtureProject(2)), path, c.width, c.height);
+    EXPECT_FALSE(last.failed);
+
+    ASSERT_EQ(probe->seen.size(), 2u);
+    EXPECT_EQ(probe->seen[0].first, name);
+    EXPECT_EQ(probe->seen[0].second, QByteArray("older export")) << "the final name holds an unfinished file";
+    EXPECT_EQ(probe->seen[1].first, temporary);
+    EXPECT_FALSE(probe->seen[1].second.contains(QByteArray(100, 'x'))) << "the crashed export's file is not replaced";
+
+    EXPECT_EQ(QDir(home.file(QStringLiteral("exports"))).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    const MediaReport report = inspect(path);
+    ASSERT_TRUE(report.opened);
+    EXPECT_EQ(report.videoCodec, QLatin1String(c.video));
+    EXPECT_NEAR(double(report.audioSamples), 88200.0, 1152.0 + 882.0);
+}
+
 struct SpeedCase {
     double speed;
     std::int64_t total;
@@ -137,6 +187,26 @@ TEST(ExportFrames, OutputTimesAreExactOnWholeSeconds) {
     EXPECT_EQ(OutputThread::frameToPtsUsec(3, 7), 428571);
 }
 
+// Pictures without sound (a clip made without it, a GIF imported as video) give no sound of
+// their own; the export completes with the music over the whole length.
+TEST_F(ExportRun, PicturesWithoutSoundExportWithTheMusic) {
+    auto project = soundlessPicturesProject();
+    ASSERT_EQ(project->duration(), 2000);
+    const QString path = home.file(QStringLiteral("soundless.mp4"));
+    RenderManager manager;
+    const OutputProgress last = exportTo(manager, projectText(project), path, 320, 240);
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.current, 2'000'000);
+
+    const MediaReport report = inspect(path);
+    ASSERT_TRUE(report.opened);
+    EXPECT_EQ(report.videoFrames, 60);
+    EXPECT_NEAR(double(report.audioSamples), 88200.0, 1152.0 + 882.0);
+    EXPECT_GT(report.level(441, 882 + 441), 0.05) << "the music from the start";
+    EXPECT_GT(report.level(88200 - 882 - 441, 88200 - 441), 0.05) << "the music to the end";
+}
+
 TEST_F(ExportRun, EmptyProjectEndsAtOnceWithZeroTotal) {
     auto project = EditProject::create();
     project->resetScene(320, 240);
@@ -157,10 +227,10 @@ TEST_F(ExportRun, AWriterThatFailsReportsFailure) {
         const char* what;
         QString path;
     };
-    // Writes into a full device fail once the first packets go out; a folder that is not
-    // there fails the writer's creation.
+    // Writes into a full device fail once the first packets go out (the file being written is
+    // the one under the temporary name); a folder that is not there fails the writer's creation.
     const QString full = home.file(QStringLiteral("full.mp4"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), home.file(QStringLiteral("~export_full.mp4"))));
     for (const Case& c : {Case{"device full", full}, Case{"no folder", home.file(QStringLiteral("gone/out.mp4"))}}) {
         SCOPED_TRACE(c.what);
         RenderManager manager;
@@ -169,6 +239,7 @@ TEST_F(ExportRun, AWriterThatFailsReportsFailure) {
         EXPECT_TRUE(last.finished);
         EXPECT_TRUE(last.failed);
         EXPECT_LT(last.current, last.total);
+        EXPECT_FALSE(QFileInfo::exists(c.path)) << "a failed export has a file under the final name";
     }
 }
 

@@ -55,6 +55,10 @@ QString makeFixture(const QTemporaryDir& dir, const QString& name, const QString
     return path;
 }
 
+std::shared_ptr<EditMediaData> mediaMaterial(const QString& path) {
+    return std::dynamic_pointer_cast<EditMediaData>(runTask(EditMaterialReader::read(path, true)));
+}
+
 } // namespace
 
 const ExportMedia& exportMedia() {
@@ -65,6 +69,9 @@ const ExportMedia& exportMedia() {
                              {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
                               "sine=frequency=440:duration=2:sample_rate=44100", "-c:v", "libx264", "-preset",
                               "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest"});
+        m.silentClip = makeFixture(dir, QStringLiteral("silent.mp4"), {"-i", m.clip, "-c", "copy", "-an"});
+        m.gif = makeFixture(dir, QStringLiteral("moving.gif"),
+                            {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1"});
         m.picture = makeFixture(dir, QStringLiteral("picture.png"),
                                 {"-f", "lavfi", "-i", "color=c=green:s=64x48", "-frames:v", "1"});
         m.tone = makeFixture(dir, QStringLiteral("tone.wav"),
@@ -81,8 +88,8 @@ EditProjectPtr fixtureProject(int seconds) {
     ChangeStack& stack = ChangeStack::instance();
     const std::int64_t length = std::int64_t(seconds) * 1000;
 
-    auto clipMaterial = std::dynamic_pointer_cast<EditMediaData>(runTask(EditMaterialReader::read(media.clip, true)));
-    auto toneMaterial = std::dynamic_pointer_cast<EditMediaData>(runTask(EditMaterialReader::read(media.tone, true)));
+    auto clipMaterial = mediaMaterial(media.clip);
+    auto toneMaterial = mediaMaterial(media.tone);
     auto pictureMaterial =
         std::dynamic_pointer_cast<EditImageData>(runTask(EditMaterialReader::read(media.picture, true)));
     if (!clipMaterial || !toneMaterial || !pictureMaterial) throw std::runtime_error("fixture media unreadable");
@@ -120,6 +127,29 @@ EditProjectPtr fixtureProject(int seconds) {
     auto music = EditMusicSlice::fromMaterial(*toneMaterial, 0);
     if (!music) throw std::runtime_error("no music slice");
     music->setDuration(length);
+    stack.add(std::make_shared<AddSliceChange>(project, project->musicTracks.front(), music));
+    stack.clearHistory();
+    return project;
+}
+
+EditProjectPtr soundlessPicturesProject() {
+    const ExportMedia& media = exportMedia();
+    auto project = EditProject::create();
+    project->resetScene(320, 240);
+    ChangeStack& stack = ChangeStack::instance();
+    std::int64_t start = 0;
+    for (const QString& path : {media.silentClip, media.gif}) {
+        auto material = mediaMaterial(path);
+        auto slice = material ? EditVideoSlice::fromMaterial(*material, start) : nullptr;
+        if (!slice) throw std::runtime_error("no video slice of " + path.toStdString());
+        slice->setDuration(1000);
+        stack.add(std::make_shared<AddSliceChange>(project, project->videoTracks.front(), slice));
+        start += 1000;
+    }
+    auto toneMaterial = mediaMaterial(media.tone);
+    auto music = toneMaterial ? EditMusicSlice::fromMaterial(*toneMaterial, 0) : nullptr;
+    if (!music) throw std::runtime_error("no music slice");
+    music->setDuration(start);
     stack.add(std::make_shared<AddSliceChange>(project, project->musicTracks.front(), music));
     stack.clearHistory();
     return project;

@@ -11,10 +11,12 @@
 
 namespace tressel::test {
 
-// Media made once per run: a 2 s 320x240 30 fps H.264 clip with a 440 Hz tone, a 64x48 PNG,
-// a 4 s 1 kHz stereo WAV.
+// Media made once per run: a 2 s 320x240 30 fps H.264 clip with a 440 Hz tone, the same clip
+// without sound, a 1 s 64x48 GIF, a 64x48 PNG, a 4 s 1 kHz stereo WAV.
 struct ExportMedia {
     QString clip;
+    QString silentClip;
+    QString gif;
     QString picture;
     QString tone;
 };
@@ -25,6 +27,9 @@ const ExportMedia& exportMedia();
 // the length), the picture at half size and 80 % opacity, a text slice and the tone as music
 // over the whole length.
 EditProjectPtr fixtureProject(int seconds = 2);
+// A 2 s project on a 320x240 canvas whose pictures carry no sound: the silent clip, then the
+// GIF imported as video, 1 s each, with the tone as music over the whole length.
+EditProjectPtr soundlessPicturesProject();
 // Installs the texts the views show (once).
 void installTexts();
 // The project as ".orv2" text, as the export control writes it.

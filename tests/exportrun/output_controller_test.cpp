@@ -2,6 +2,9 @@
 // leaves a shorter file that plays, with the preview running again; a failed export shows the
 // error instead of a finished file; a second export while one runs is dropped; a step that
 // fails restores the preview and clears the guard.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -140,12 +143,16 @@ TEST_F(OutputControl, DoneWhileWritingCancelsAndLeavesAShorterPlayableFile) {
     EXPECT_FALSE(OutputController::isExportRunning());
     EXPECT_EQ(c->progressDialog(), nullptr);
     EXPECT_EQ(shown, QStringList{path});
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("cut.mp4")})
+        << "the cut file is under its final name and nothing else is left";
 }
 
 TEST_F(OutputControl, AFailedExportShowsTheErrorAndNoFinishedFile) {
     auto project = fixtureProject(2);
     const QString path = home.file(QStringLiteral("full.mp4"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+    // The file being written lies under the temporary name until it is whole.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), home.file(QStringLiteral("~export_full.mp4"))));
     auto c = controller(project);
     bool ended = false;
     begin(c, option(path, project->duration()), ended);
@@ -159,6 +166,7 @@ TEST_F(OutputControl, AFailedExportShowsTheErrorAndNoFinishedFile) {
 
     EXPECT_TRUE(c->failed());
     EXPECT_TRUE(shown.isEmpty()) << "a broken file is shown as a result";
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a broken file has the final name";
     EXPECT_TRUE(previewRunsAgain());
     EXPECT_FALSE(OutputController::isExportRunning());
 }

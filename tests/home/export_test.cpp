@@ -42,12 +42,11 @@ protected:
     HomeServices services() {
         HomeServices s = HomeTest::services();
         s.menubar.openExport = nullptr; // the bar's own flow
-        s.menubar.exportFolderPicker = [](QWidget*, const QString&) { return QString(); };
         return s;
     }
     void TearDown() override {
         if (window) dialogStack().closeAll();
-        QTest::qWaitFor([] { return !OutputController::isExportRunning(); }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !OutputController::isExportRunning(); }, 20000)) << "the export ends";
         // The export starts a new preview render thread at its end.
         runTask(RenderManager::instance().stopPreview());
         HomeTest::TearDown();
@@ -102,6 +101,8 @@ TEST_F(ExportFlowTest, AnExportRunsFromTheMenuToTheWrittenFile) {
 
     auto* progress = waitForDialog<ExportProgressDialog>(10000);
     ASSERT_TRUE(progress);
+    const QImage behind = window->grab().toImage();
+    EXPECT_LT(qGray(behind.pixel(600, 700)), 140) << "the progress shows over black at alpha 128";
     EXPECT_TRUE(OutputController::isExportRunning());
     const QString file = QDir(folder).filePath("clip.mp4");
     ASSERT_TRUE(QTest::qWaitFor([&] {

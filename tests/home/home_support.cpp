@@ -10,6 +10,7 @@
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
 #include "quelm/shader_assets.h"
+#include "support/root_models_support.h"
 #include "tressel/controller/works_controller.h"
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/generated/app_locale.h"
@@ -19,18 +20,8 @@
 namespace tressel::test {
 namespace {
 
-class HomeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // The views look their texts up in the Chinese catalogue, the program's default.
-        ASSERT_TRUE(LocalizationScope::install(AppLocale(QStringLiteral("zh"))));
-        quelm::MediaCore::ensureInitialized(HOME_ENGINE, HOME_PLUGIN);
-        ASSERT_TRUE(quelm::GsDevice::createGsDevice());
-        quelm::registerShaders(QCoreApplication::applicationDirPath());
-    }
-};
-
-[[maybe_unused]] auto* const homeEnvironment = ::testing::AddGlobalTestEnvironment(new HomeEnvironment);
+[[maybe_unused]] auto* const homeEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ViewTestEnvironment(HOME_ENGINE, HOME_PLUGIN));
 
 } // namespace
 
@@ -50,30 +41,16 @@ QCoro::Task<std::optional<QString>> AnsweringFileDialogs::chooseFolder(QWidget*,
     co_return std::nullopt;
 }
 
-void HomeTest::SetUp() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.file(QStringLiteral("home/.config")));
-    ChangeStack::instance().clearHistory();
-    ChangeStack::instance().enable();
-    models.appModel = std::make_unique<AppModel>(QList<FontData>{});
-    models.resource = ResourceModel::create();
-    models.subtitles = std::make_unique<AISubtitleModel>();
-    models.viewport = std::make_unique<TrackViewportModel>();
-    models.project = EditProject::create();
-    const QString configPath = home.file(QStringLiteral("home/.config/Tressel/AppConfig.ini"));
-    QDir().mkpath(QFileInfo(configPath).absolutePath());
-    models.appConfig = AppConfig::load(configPath);
-    models.language = std::make_unique<LanguageProvider>();
-    models.language->loadLocale(); // nothing stored: Chinese
-}
+void HomeTest::SetUp() { makeRootModels(models, home); }
 
 void HomeTest::TearDown() {
     if (window) {
         // A project operation still running (an Open lets its progress box stand a moment)
         // shows over this window: let it end first.
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             dialogStack().closeAll();
             return !WorksController::isRunning();
-        }, 5000);
+        }, 5000)) << "the operation the test left running ends";
         settle();
         window.reset();
     }
@@ -110,6 +87,9 @@ HomeServices HomeTest::services() {
         log.exports << canvas;
         co_return;
     };
+    s.resource.fileDialogs = dialogs;
+    s.resource.openProjectFile = s.menubar.openProjectFile;
+    s.resource.showFileInExplorer = s.menubar.showFileInExplorer;
     return s;
 }
 

@@ -26,6 +26,8 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QWidget*, QString title, QString fileName, QString filter,
                                                  QString defaultSuffix) override;
     QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString startFolder) override;
+    // Nothing chosen: these views import no files.
+    QCoro::Task<QStringList> openFiles(QWidget*, QStringList) override { co_return QStringList(); }
 
     std::deque<std::optional<QString>> saveAnswers;
     QStringList saveFilters;
@@ -56,7 +58,8 @@ protected:
     template <typename D>
     D* waitForDialog(int timeoutMs = 5000) {
         D* found = nullptr;
-        QTest::qWaitFor([&] { return (found = qobject_cast<D*>(dialogStack().top())) != nullptr; }, timeoutMs);
+        if (!QTest::qWaitFor([&] { return (found = qobject_cast<D*>(dialogStack().top())) != nullptr; }, timeoutMs))
+            return nullptr;
         return found;
     }
     // Turns the event loop for a moment.

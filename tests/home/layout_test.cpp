@@ -154,6 +154,19 @@ TEST_F(HomeTest, TheLeftPaneShowsThePanelOfTheEditedSlice) {
     EXPECT_EQ(home.leftPaneKind(), EditPaneKind::resource);
 }
 
+// A panel's Back sets the editing slice from inside its own click handler, so the pane that is
+// replaced then must live until that handler has returned.
+TEST_F(HomeTest, AReplacedLeftPaneLivesUntilTheCallThatReplacedItHasReturned) {
+    HomeWidget& home = make();
+    QPointer<QWidget> old = home.leftPane();
+    models.viewport->setEditingSlice(std::make_shared<TypedSlice>(EditSliceType::video));
+    ASSERT_FALSE(old.isNull()) << "deleted inside the call that replaced it";
+    EXPECT_NE(home.leftPane(), old.data());
+    EXPECT_FALSE(old->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+}
+
 TEST_F(HomeTest, TheMaximisedPreviewFillsTheWorkAreaAndComesBackAtTheStartingWeights) {
     HomeWidget& home = make();
     PreviewWidget* preview = home.preview();

@@ -200,13 +200,17 @@ TEST_F(MenubarTest, TheDropDownIsWiderInEnglish) {
 
 TEST_F(MenubarTest, EachDropDownRowRunsItsActionAndCloses) {
     make();
+    // The window's colour at a point beside every dialog.
+    const auto grayBeside = [this] { return qGray(window->grab().toImage().pixel(600, 700)); };
+    const int unshaded = grayBeside();
     const struct {
         int row;
         const char* dialog; // class of the dialog it opens; null for none
-    } cases[] = {{0, "tressel::SettingDialog"},
-                 {2, "tressel::QRCodeDialog"},
-                 {3, "tressel::VersionUpdateDialog"},
-                 {4, "tressel::AboutUsDialog"}};
+        bool shaded;        // over a half-transparent black barrier, else a transparent one
+    } cases[] = {{0, "tressel::SettingDialog", false},
+                 {2, "tressel::QRCodeDialog", false},
+                 {3, "tressel::VersionUpdateDialog", true},
+                 {4, "tressel::AboutUsDialog", false}};
     for (const auto& c : cases) {
         click(bar().settingsButton());
         ASSERT_TRUE(bar().dropDownRow(c.row));
@@ -214,8 +218,10 @@ TEST_F(MenubarTest, EachDropDownRowRunsItsActionAndCloses) {
         EXPECT_FALSE(bar().dropDown()) << c.row;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogStack().isEmpty(); }, 3000)) << c.row;
         EXPECT_STREQ(dialogStack().top()->metaObject()->className(), c.dialog);
-        if (auto* version = qobject_cast<VersionUpdateDialog*>(dialogStack().top()))
+        EXPECT_NEAR(grayBeside(), c.shaded ? unshaded * 128 / 255 : unshaded, 2) << c.row;
+        if (auto* version = qobject_cast<VersionUpdateDialog*>(dialogStack().top())) {
             EXPECT_EQ(version->version(), "3.2.1") << "read from the application information first";
+        }
         if (auto* follow = qobject_cast<QRCodeDialog*>(dialogStack().top())) {
             EXPECT_EQ(follow->size(), QSize(340, 320));
             EXPECT_GT(follow->code()->moduleCount(), 0);

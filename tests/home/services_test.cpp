@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         auto stopping = controller().stop(false);
-        QTest::qWaitFor([&] { return !controller().isPlaying() && !controller().isRecording(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().isPlaying() && !controller().isRecording(); }, 5000));
         AudioDeviceEnumerator::instance().devices = savedDevices;
         HomeTest::TearDown();
     }
@@ -162,6 +162,25 @@ TEST_F(HomeServicesTest, DubRecordsOntoAnAudioTrackThroughTheController) {
     settle(100);
     EXPECT_FALSE(controller().isRecording());
     EXPECT_EQ(recordDevices.size(), 1);
+}
+
+// A dub that fails before the recording starts (its folder cannot be made) leaves the next
+// Play working: no recording request is left to stop the playback as soon as it starts.
+TEST_F(HomeServicesTest, AFailedDubLeavesTheNextPlayWorking) {
+    AudioDeviceEnumerator::instance().devices = {{QStringLiteral("mic-1"), QStringLiteral("Mic"), true}};
+    const QString folder = QDir(QDir::homePath()).filePath("Tressel");
+    ASSERT_TRUE(folder.startsWith(home.path())) << "the test's home";
+    ASSERT_TRUE(writeFile(folder, "not a folder"));
+    make();
+    click(view->toolbar()->dubButton());
+    settle(100);
+    EXPECT_FALSE(controller().isRecording());
+    EXPECT_FALSE(controller().recordRequested());
+
+    click(view->preview()->toolbar()->playButton());
+    ASSERT_TRUE(eventually([&] { return controller().isPlaying(); }));
+    settle(200);
+    EXPECT_TRUE(controller().isPlaying()) << "the playback was stopped again";
 }
 
 TEST_F(HomeServicesTest, TheTemplateButtonOpensTheDialogAndATemplateJoinsTheMaterials) {

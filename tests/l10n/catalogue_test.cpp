@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// All 181 keys, written out independently of the list the code is expanded from, in
+// All 182 keys, written out independently of the list the code is expanded from, in
 // code-unit order (the order the catalogues hold them in).
 const char* const kAllKeys =
     "DontPrompt New NewProject aboutUs advance allLabel archive archiveDescrib askReplace askSave audio "
@@ -33,7 +33,7 @@ const char* const kAllKeys =
     "height help highlight hint hintSaveProject hue image keepRate keyLeftTooltip "
     "keyRightTooltip label labelTooltip loadProject mainContinue materialAreadyExist "
     "materialInvail materialLoading materialNoExist mic music mute nameLimit networkProxy "
-    "noneSave open openAudioDeviceFailed openDir originSize outline param path playRate "
+    "noSoundOutput noneSave open openAudioDeviceFailed openDir originSize outline param path playRate "
     "preview proName projectTooltip project_is_unsupported project_loading "
     "project_loading_failed project_saving qualitypriority recognition recognition_progress "
     "recommand record_content recording removeFromList rename resAdd resAskDelete resEmptyNote "
@@ -85,7 +85,7 @@ S loaded(const char* language, std::optional<QString> country = std::nullopt) {
 
 TEST(Catalogues, HoldExactlyTheKeysInCodeUnitOrder) {
     const QStringList expected = QString::fromLatin1(kAllKeys).split(u' ');
-    ASSERT_EQ(expected.size(), 181);
+    ASSERT_EQ(expected.size(), 182);
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end());  // QString compares UTF-16 code units
     EXPECT_EQ(sorted, expected);

@@ -83,6 +83,26 @@ TEST_F(SoundTest, VideoWindowsAtTheSliceEdges) {
     EXPECT_EQ(host->videoCreated, 0) << "sound never opens the picture decoder";
 }
 
+// A video without sound and a GIF imported as video answer no sound for every window, without a
+// failure and without asking for samples; the host's answer of no decoder is kept, so the
+// windows of one stay inside the slice ask for a decoder once.
+TEST_F(SoundTest, AMediumWithoutSoundAnswersNoneAndAsksForADecoderOnce) {
+    for (const QString& path : {mediaFiles().silentVideo, mediaFiles().gif}) {
+        SCOPED_TRACE(path.toStdString());
+        host->audioCreated = 0;
+        host->sampleRequests.clear();
+        auto slice = std::make_shared<EditVideoSlice>(200, probe(path), path, 0);
+        for (std::int64_t t : {0, 20, 100, 180}) {
+            std::optional<QByteArray> answer;
+            ASSERT_NO_THROW(answer = run(slice->readAudioSamples(t, 20))) << "window at " << t;
+            EXPECT_FALSE(answer) << "window at " << t;
+        }
+        EXPECT_EQ(host->audioCreated, 1);
+        EXPECT_TRUE(host->sampleRequests.empty());
+        EXPECT_TRUE(host->openAudio.empty());
+    }
+}
+
 TEST_F(SoundTest, ASliceWithoutMediaInformationGivesNoSound) {
     auto slice = std::make_shared<EditMusicSlice>(300, "/nowhere/gone.mp3", 0);
     EXPECT_TRUE(slice->isExists());

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <exception>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/dorv_host/dorv_host.h"
@@ -21,12 +23,33 @@ public:
     // Decoder handles open now, and how many were ever opened.
     std::set<int64_t> openVideo, openAudio;
     int videoCreated = 0, audioCreated = 0;
+    // Calls whose answer is still to come back through the application's event queue; a test
+    // that ends with such answers under way waits for this to reach 0 first (an answer posted
+    // while the application is torn down never arrives and blocks the exit).
+    int unanswered = 0;
     // pts asked of "readVideoFrame", and the frame time each answer carried (-1: no frame).
     std::vector<int64_t> framePts, answeredPts;
     std::vector<int> frameFormats;
     std::vector<dorv::AudioSamplesRequest> sampleRequests;
     // Makes every probe of a path containing this text fail.
     QString failProbeOf;
+    // How many probes were asked for.
+    int probes = 0;
+    // While set, a picture decoder that opens is handed over only by releaseVideoDecoders(), so a
+    // test can act while one is still opening, however fast the machine opens it.
+    bool holdVideoDecoders = false;
+    void releaseVideoDecoders() {
+        for (auto& [opening, held] : _heldVideo) {
+            opening.waitForFinished();
+            try {
+                held.reportResult(opening.result());
+            } catch (...) {
+                held.reportException(std::current_exception());
+            }
+            held.reportFinished();
+        }
+        _heldVideo.clear();
+    }
 
     void setNoticeHandler(dorv::NoticeHandler* handler) override { _inner->setNoticeHandler(handler); }
     std::optional<int64_t> getChannelId() override { return _inner->getChannelId(); }
@@ -34,6 +57,7 @@ public:
     void showFileInExplorer(const QString& path) override { _inner->showFileInExplorer(path); }
 
     QFuture<std::optional<dorv::MediaInfoAnswer>> parseMediaInfo(const QString& path) override {
+        ++probes;
         if (!failProbeOf.isEmpty() && path.contains(failProbeOf)) {
             QFutureInterface<std::optional<dorv::MediaInfoAnswer>> failed;
             failed.reportStarted();
@@ -48,7 +72,9 @@ public:
     }
 
     QFuture<int64_t> createAudioDecoder(int64_t media) override {
+        ++unanswered;
         return _inner->createAudioDecoder(media).then(qApp, [this](int64_t h) {
+            --unanswered;
             ++audioCreated;
             if (h) openAudio.insert(h);
             return h;
@@ -64,7 +90,16 @@ public:
         return _inner->destroyDecoder(decoder);
     }
     QFuture<int64_t> createVideoDecoder(int64_t media) override {
-        return _inner->createVideoDecoder(media).then(qApp, [this](int64_t h) {
+        ++unanswered;
+        QFuture<int64_t> opening = _inner->createVideoDecoder(media);
+        if (holdVideoDecoders) {
+            QFutureInterface<int64_t> held;
+            held.reportStarted();
+            _heldVideo.emplace_back(opening, held);
+            opening = held.future();
+        }
+        return opening.then(qApp, [this](int64_t h) {
+            --unanswered;
             ++videoCreated;
             if (h) openVideo.insert(h);
             return h;
@@ -73,7 +108,9 @@ public:
     QFuture<std::optional<dorv::FrameAnswer>> readVideoFrame(const dorv::VideoFrameRequest& r) override {
         framePts.push_back(r.pts);
         frameFormats.push_back(r.format);
+        ++unanswered;
         return _inner->readVideoFrame(r).then(qApp, [this](std::optional<dorv::FrameAnswer> a) {
+            --unanswered;
             answeredPts.push_back(a ? a->ptsMs : -1);
             return a;
         });
@@ -139,6 +176,7 @@ public:
 
 private:
     std::shared_ptr<dorv::DorvHost> _inner;
+    std::vector<std::pair<QFuture<int64_t>, QFutureInterface<int64_t>>> _heldVideo;
 };
 
 } // namespace tressel::test

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include "media_support.h"
+#include "support/png_header.h"
 #include "tressel/runtime/asset_path.h"
 #include "tressel/ui/view_model/edit_material_reader.h"
 #include "tressel/ui/view_model/language_provider.h"
@@ -53,7 +54,7 @@ protected:
         model = ResourceModel::create();
     }
     void TearDown() override {
-        QTest::qWaitFor([&] { return !model->isScanning(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }, 5000)) << "the sticker scan ends";
         stack.clearHistory();
         model.reset();
         MediaTest::TearDown();
@@ -139,6 +140,42 @@ TEST_F(MaterialTest, AnUnreadablePictureIsAMaterialWithoutPictureOrThumbnail) {
     }
 }
 
+TEST_F(MaterialTest, APictureBeyondTheBoundIsReadLikeADamagedOneAndNotImported) {
+    auto pictureOf = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_RGBA8888);
+        picture.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize decoded; // empty: no picture
+    };
+    const Case cases[] = {
+        {"huge.png", pngHeaderOnly(30000, 30000), QSize()},
+        {"too-wide.png", pictureOf(8193, 1), QSize()},
+        {"too-high.png", pictureOf(1, 8193), QSize()},
+        {"widest.png", pictureOf(8192, 1), QSize(8192, 1)},
+    };
+    QStringList paths;
+    for (const Case& c : cases) {
+        const QString path = home.file(QString::fromUtf8(c.name));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        paths.append(path);
+        auto material = std::dynamic_pointer_cast<EditImageData>(read(path));
+        ASSERT_TRUE(material) << c.name;
+        EXPECT_EQ(material->image ? material->image->size() : QSize(), c.decoded) << c.name;
+        EXPECT_EQ(material->thumbnail.has_value(), !c.decoded.isEmpty()) << c.name;
+    }
+    auto records = run(model->addMaterial(paths));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->material()->path, paths.back());
+}
+
 TEST_F(MaterialTest, DisabledThumbnailsAndFilesThatAreNoMaterial) {
     for (const QString& path : {mediaFiles().video, mediaFiles().wav, mediaFiles().png, QString("/x/a.srt")}) {
         auto material = read(path, true);
@@ -162,17 +199,19 @@ TEST_F(MaterialTest, ImportGivesOneRecordPerMaterialInOrderAndQueuesMediaForWav)
     EXPECT_EQ(records[1]->material()->path, mediaFiles().png);
     EXPECT_EQ(records[2]->material()->path, mediaFiles().wav);
     EXPECT_TRUE(model->materials.isEmpty()) << "nothing changes before the records run";
-    QTest::qWaitFor([&] { return !wav.isProcessing(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wav.isProcessing(); }, 10000));
     EXPECT_EQ(wav.processedPaths().mid(before), QStringList({mediaFiles().video, mediaFiles().wav}));
     checkGroup(group(records));
     EXPECT_EQ(model->materials.size(), 3);
 }
 
-TEST_F(MaterialTest, AFailedProbeSkipsThatFileAndTheOthersStillArrive) {
+TEST_F(MaterialTest, AFailedProbeOrAPictureThatDoesNotDecodeSkipsThatFileAndTheOthersStillArrive) {
     const QString bad = home.file("bad-one.mp4");
     ASSERT_TRUE(QFile::copy(mediaFiles().video, bad));
     host->failProbeOf = "bad-one";
-    auto records = run(model->addMaterial({mediaFiles().video, bad, mediaFiles().wav}));
+    const QString garbage = home.file("garbage.png");
+    ASSERT_TRUE(writeFile(garbage, "\x89PNG but nothing after"));
+    auto records = run(model->addMaterial({mediaFiles().video, bad, garbage, mediaFiles().wav}));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]->material()->path, mediaFiles().video);
     EXPECT_EQ(records[1]->material()->path, mediaFiles().wav);

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/ffmpeg_run.h"
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/embeded_plugin/embeded_plugin.h"
 
@@ -14,40 +14,26 @@ namespace tressel::test {
 
 namespace {
 
-bool ffmpeg(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    if (!process.waitForFinished(60000)) return false;
-    if (process.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg " << args.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return false;
-    }
-    return true;
-}
-
-// The temporary folder of the process as it started, before any test moves TMPDIR into its own
-// temporary home (whose end would take the fixtures with it).
-const QString kStartTemp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-
 MediaFiles makeFiles() {
-    static QTemporaryDir dir(kStartTemp + QStringLiteral("/tressel-media-XXXXXX"));
+    static QTemporaryDir dir(startTempFolder() + QStringLiteral("/tressel-media-XXXXXX"));
     MediaFiles f;
     f.folder = dir.path();
     f.video = dir.filePath("clip.mp4");
     f.rotatedVideo = dir.filePath("turned.mp4");
+    f.silentVideo = dir.filePath("silent.mp4");
     f.wav = dir.filePath("tone.wav");
     f.blip = dir.filePath("blip.wav");
     f.png = dir.filePath("still.png");
     f.gif = dir.filePath("two.gif");
     f.lottie = dir.filePath("anim.json");
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-f", "lavfi", "-i",
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-f", "lavfi", "-i",
             "sine=frequency=440:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
             f.video});
-    ffmpeg({"-i", f.video, "-c", "copy", "-metadata:s:v:0", "rotate=90", f.rotatedVideo});
-    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2", f.wav});
-    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.02", "-ac", "2", f.blip});
-    ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10:d=0.1", "-f", "lavfi", "-i",
+    runFfmpeg({"-i", f.video, "-c", "copy", "-metadata:s:v:0", "rotate=90", f.rotatedVideo});
+    runFfmpeg({"-i", f.video, "-c", "copy", "-an", f.silentVideo});
+    runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2", f.wav});
+    runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.02", "-ac", "2", f.blip});
+    runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10:d=0.1", "-f", "lavfi", "-i",
             "color=c=blue:s=16x16:r=10:d=0.1", "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]",
             f.gif});
     QImage still(40, 30, QImage::Format_RGBA8888);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the media tests: fixture files made once per run with the ffmpeg program
-// (a 1 s 320x240 video with a sine tone, its quarter-turned twin, a WAV, a WAV shorter than one
-// frame, a two-frame GIF) or written here (PNG, Lottie), and a counting host on the test thread.
+// (a 1 s 320x240 video with a sine tone, its quarter-turned and its silent twins, a WAV, a WAV
+// shorter than one frame, a two-frame GIF) or written here (PNG, Lottie), and a counting host on the test thread.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ struct MediaFiles {
     QString folder;
     QString video;        // 1 s, 320x240, 30 fps, 440 Hz sine
     QString rotatedVideo; // the same asking for a rotation of 90 degrees
+    QString silentVideo;  // the same without sound
     QString wav;          // 1 s sine
     QString blip;         // 20 ms sine: shorter than one frame
     QString png;          // 40x30, EXIF-free

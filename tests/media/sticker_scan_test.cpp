@@ -1,6 +1,6 @@
-// The local sticker library: the scan of the folder "gif" (sub-folders, extensions in any case,
-// GIF and Lottie lengths and sizes, preview pictures made once, damaged files skipped) and the
-// GIF and Lottie preview frames.
+// The local sticker library: the scan of the folder "gif" (sub-folders, only the endings a
+// project reads back as stickers, GIF and Lottie lengths and sizes, preview pictures made once,
+// damaged and oversized files skipped) and the GIF and Lottie preview frames.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "media_support.h"
+#include "support/ffmpeg_run.h"
 #include "tressel/ui/view_model/edit_material_reader.h"
 #include "tressel/ui/view_model/resource_model.h"
 
@@ -43,10 +44,11 @@ TEST_F(StickerScanTest, ListsGifAndLottieStickersWithLengthSizeAndPreview) {
     put(mediaFiles().gif, "two.gif");
     put(mediaFiles().lottie, "motion/anim.json");
     put(mediaFiles().gif, "STAR.GIF");
+    put(mediaFiles().lottie, "X.JSON");
     ASSERT_TRUE(writeFile(folder() + "/broken.json", "{ not lottie"));
     ASSERT_TRUE(writeFile(folder() + "/notes.txt", "ignored"));
     auto model = scanned();
-    ASSERT_EQ(model->stickers().size(), 3);
+    ASSERT_EQ(model->stickers().size(), 2);
 
     auto gif = find(*model, "two");
     ASSERT_TRUE(gif);
@@ -70,11 +72,11 @@ TEST_F(StickerScanTest, ListsGifAndLottieStickersWithLengthSizeAndPreview) {
     EXPECT_EQ(lottie->height, 48);
     EXPECT_EQ(QImage(lottie->cachePath).size(), QSize(64, 48));
 
-    // Upper-case extensions are GIFs too.
-    auto star = find(*model, "STAR");
-    ASSERT_TRUE(star);
-    EXPECT_EQ(star->duration, 200);
-    EXPECT_TRUE(QFileInfo::exists(folder() + "/STAR_cache.png"));
+    // A project keeps a sticker only by the exact endings ".gif" and ".json", so no other is listed.
+    EXPECT_FALSE(find(*model, "STAR"));
+    EXPECT_FALSE(find(*model, "X"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/STAR_cache.png"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/X_cache.png"));
 
     EXPECT_FALSE(find(*model, "broken"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/broken_cache.png"));
@@ -105,6 +107,32 @@ TEST_F(StickerScanTest, EachAcceptedStickerPublishesANewList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }, 10000));
     EXPECT_EQ(sizes, (std::vector<qsizetype>{1, 2, 3, 3}));
     EXPECT_EQ(model->stickers().size(), 3);
+}
+
+TEST_F(StickerScanTest, StickersDeclaringPicturesBeyondTheBoundAreNotListedNorDrawn) {
+    // Sides as a file may declare them: overflowing an int once multiplied, tens of gigabytes, a
+    // little more than a gigabyte, and one pixel over the bound (the GIF two: ffmpeg makes even sides).
+    const int refused[] = {600000000, 100000, 20000, 8193};
+    for (int side : refused) {
+        ASSERT_TRUE(writeFile(folder() + QStringLiteral("/side-%1.json").arg(side), lottieJson(side, side, 10)));
+    }
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=8194x2:d=0.1", "-frames:v", "1", folder() + "/wide.gif"}));
+    // The bound itself is listed. Its preview is there already, so the scan draws no 256 MB.
+    ASSERT_TRUE(writeFile(folder() + "/side-8192.json", lottieJson(8192, 8192, 10)));
+    QImage marker(3, 3, QImage::Format_RGBA8888);
+    marker.fill(Qt::green);
+    ASSERT_TRUE(marker.save(folder() + "/side-8192_cache.png"));
+
+    auto model = scanned();
+    ASSERT_EQ(model->stickers().size(), 1);
+    EXPECT_EQ(model->stickers()[0]->name, "side-8192");
+    EXPECT_EQ(model->stickers()[0]->width, 8192);
+    EXPECT_EQ(model->stickers()[0]->height, 8192);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/wide_cache.png"));
+    for (int side : refused) {
+        EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/side-%1_cache.png").arg(side))) << side;
+        EXPECT_FALSE(EditMaterialReader::parseSVG(EditMaterialReader::parseLottie(lottieJson(side, side, 10)), 0)) << side;
+    }
 }
 
 TEST_F(StickerScanTest, NoFolderGivesNoStickers) {

@@ -117,12 +117,15 @@ TEST_F(VideoSliceTest, OverlappingFrameReadsOpenOneDecoder) {
 TEST_F(VideoSliceTest, ASliceRemovedWhileItsDecoderOpensLeavesNoDecoderOpen) {
     auto slice = clip(0, 900, 0);
     auto track = this->track(EditTrackType::video);
+    host->holdVideoDecoders = true;
     stack.addGroup({std::make_shared<AddSliceChange>(project, track, slice)}); // starts a frame load
+    settle();
     EXPECT_TRUE(host->framePts.empty()) << "the decoder is still opening";
     stack.addGroup({std::make_shared<RemoveSliceChange>(project, track, slice)});
     EXPECT_CONSISTENT(project);
     std::weak_ptr<EditVideoSlice> weak = slice;
     slice.reset();
+    host->releaseVideoDecoders();
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->videoCreated == 1; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->openVideo.empty(); }, 10000));
     EXPECT_TRUE(host->framePts.empty()) << "no frame is read for a closed decoder";

@@ -1,5 +1,6 @@
-// The WAV conversion queue: every queued path is converted once, in order, one at a time, and
-// a failing conversion is reported without stopping the queue or reaching the caller.
+// The WAV conversion queue: every queued path is converted once, in order, by drains that run
+// side by side, and a failing conversion is reported without stopping the queue or reaching
+// the caller.
 #include <QTest>
 
 #include "media_support.h"
@@ -17,7 +18,8 @@ TEST(ExtractWavQueue, ConvertsEachPathOnceInOrderAndSurvivesAFailure) {
     wav.setConverter([&](QString path) -> QCoro::Task<QString> {
         ++running;
         mostAtOnce = std::max(mostAtOnce, running);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await waiting;
         --running;
         if (path.contains("bad")) throw std::runtime_error("cannot convert");
         converted.append(path);
@@ -26,12 +28,12 @@ TEST(ExtractWavQueue, ConvertsEachPathOnceInOrderAndSurvivesAFailure) {
     wav.queue << "/m/a.mp4" << "/m/bad.mp3";
     auto first = wav._processQueue();
     wav.queue << "/m/c.wav";
-    auto second = wav._processQueue(); // while the first runs: leaves the work to it
+    auto second = wav._processQueue(); // while the first runs: takes the next path beside it
     run(std::move(first));
     run(std::move(second));
     EXPECT_TRUE(wav.queue.isEmpty());
     EXPECT_EQ(converted, QStringList({"/m/a.mp4", "/m/c.wav"}));
-    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(mostAtOnce, 2);
     EXPECT_TRUE(wav.processedPaths().endsWith("/m/c.wav"));
     wav.setConverter({});
     wav.queue << "/m/d.mp4";

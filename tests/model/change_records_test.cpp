@@ -120,8 +120,10 @@ TEST_F(ChangeRecords, AddAndRemoveTransitions) {
     auto left = place(track(EditTrackType::video), probe(EditSliceType::video, 0, 3000));
     auto right = place(track(EditTrackType::video), probe(EditSliceType::video, 3000, 3000));
     project->setPreviewPts(3000);
+    // Making a transition links it into its neighbours at once; undoing its entry releases them.
+    const ModelState before = capture(*project);
     auto transition = EditTransitionSlice::create(1000, 2500, "clip_box", QSizeF(1280, 720), left, right);
-    checkGroup({std::make_shared<AddTransitionChange>(project, transition)});
+    checkGroup(before, {std::make_shared<AddTransitionChange>(project, transition)});
     EXPECT_TRUE(transition->gsItem()->isVisible());
     EXPECT_TRUE(transition->filtersAttached());
     EXPECT_TRUE(inScene(*project, *transition));
@@ -130,6 +132,43 @@ TEST_F(ChangeRecords, AddAndRemoveTransitions) {
     EXPECT_FALSE(transition->gsItem()->isVisible());
     EXPECT_FALSE(transition->filtersAttached());
     EXPECT_TRUE(project->transitions.empty());
+}
+
+// A drop at a slice's end replaces the transition there. Undo gives the old transition back to
+// both its neighbours, redo the new one, and no slice keeps a transition that left the project
+// (it would be drawn by itself and through that transition's filter).
+TEST_F(ChangeRecords, DroppedTransitionReplacesTheOneAtASliceEnd) {
+    auto a = place(track(EditTrackType::video), probe(EditSliceType::video, 0, 2000));
+    auto b = place(track(EditTrackType::video), probe(EditSliceType::video, 2000, 2000));
+    auto old = transitionBetween(a, b, 1500, 1000);
+    project->setPreviewPts(1600);
+    const ModelState before = capture(*project);
+    auto dropped = EditTransitionSlice::create(1000, 1000, "over_white", project->gsScene()->size(), a, nullptr);
+    checkGroup(before, {std::make_shared<RemoveTransitionChange>(project, old),
+                        std::make_shared<AddTransitionChange>(project, dropped)});
+    EXPECT_EQ(a->rightTransition(), dropped);
+    EXPECT_EQ(b->leftTransition(), nullptr);
+    stack.undo();
+    EXPECT_EQ(a->rightTransition(), old);
+    EXPECT_EQ(b->leftTransition(), old);
+}
+
+// The transition panel attaches a one-sided transition to the slice before it, taking that
+// slice's end from the transition there; it sets the neighbour at once, then hands the group over.
+TEST_F(ChangeRecords, AttachedTransitionTakesTheSliceEndFromAnother) {
+    auto n = place(track(EditTrackType::video), probe(EditSliceType::video, 0, 2000));
+    auto r = place(track(EditTrackType::video), probe(EditSliceType::video, 2500, 2000));
+    auto atEnd = transitionBetween(n, nullptr, 1000, 1000);
+    auto loose = transitionBetween(nullptr, r, 2500, 1000);
+    const ModelState before = capture(*project);
+    loose->setLeftSlice(n);
+    checkGroup(before, {std::make_shared<RemoveTransitionChange>(project, atEnd),
+                        std::make_shared<EditTransitionSliceChange>(loose, WeakTransition(nullptr, r),
+                                                                    WeakTransition(n, r))});
+    EXPECT_EQ(n->rightTransition(), loose);
+    stack.undo();
+    EXPECT_EQ(n->rightTransition(), atEnd);
+    EXPECT_EQ(r->leftTransition(), loose);
 }
 
 TEST_F(ChangeRecords, TimingRecords) {

@@ -44,7 +44,10 @@ std::shared_ptr<EditSlice> ProbeSlice::copy() const {
 
 QCoro::Task<> ProbeSlice::updateFrame(std::int64_t t) {
     frames.push_back(t);
-    if (frameDelayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(frameDelayMs));
+    if (frameDelayMs > 0) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(frameDelayMs));
+        co_await waiting;
+    }
     if (failFrames) throw std::runtime_error("decoder failed");
 }
 
@@ -95,6 +98,8 @@ SliceState sliceState(const EditSlice& slice) {
     }
     if (const auto* g = dynamic_cast<const EditGraphicsSlice*>(&slice)) {
         const CropRect& c = g->cropRect();
+        s.leftTransition = g->leftTransition().get();
+        s.rightTransition = g->rightTransition().get();
         s.graphics = {g->translucent(), g->contrast(), g->brightness(), g->highlight(), g->hue(), g->temperature(),
                       g->saturation(), std::int64_t(c.left), std::int64_t(c.top), std::int64_t(c.right),
                       std::int64_t(c.bottom)};
@@ -182,10 +187,13 @@ std::string consistencyFault(const EditProject& project) {
     for (const auto& slice : project.allSlices()) {
         auto* g = dynamic_cast<EditGraphicsSlice*>(slice.get());
         if (!g) continue;
-        if (auto t = g->rightTransition(); t && project.containsTransition(t.get()) && t->leftSlice() != slice) {
+        for (const auto& t : {g->leftTransition(), g->rightTransition()}) {
+            if (t && !project.containsTransition(t.get())) return "a slice holds a transition the project does not list";
+        }
+        if (auto t = g->rightTransition(); t && t->leftSlice() != slice) {
             return "a slice holds an end transition that points elsewhere";
         }
-        if (auto t = g->leftTransition(); t && project.containsTransition(t.get()) && t->rightSlice() != slice) {
+        if (auto t = g->leftTransition(); t && t->rightSlice() != slice) {
             return "a slice holds a start transition that points elsewhere";
         }
     }
@@ -207,8 +215,9 @@ void ModelTest::TearDown() {
     project.reset();
 }
 
-void ModelTest::checkGroup(ChangeList group) {
-    const ModelState before = capture(*project);
+void ModelTest::checkGroup(ChangeList group) { checkGroup(capture(*project), std::move(group)); }
+
+void ModelTest::checkGroup(const ModelState& before, ChangeList group) {
     stack.addGroup(std::move(group));
     const ModelState after = capture(*project);
     EXPECT_CONSISTENT(project);

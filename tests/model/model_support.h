@@ -71,6 +71,8 @@ struct SliceState {
     QString shader;                     // transitions
     const EditSlice* left = nullptr;
     const EditSlice* right = nullptr;
+    const EditSlice* leftTransition = nullptr; // the transitions a visual slice holds
+    const EditSlice* rightTransition = nullptr;
     bool operator==(const SliceState&) const = default;
 };
 struct TrackState {
@@ -91,7 +93,7 @@ ModelState capture(const EditProject& project);
 void PrintTo(const ModelState& state, std::ostream* os);
 
 // Tracks in their lists by type with the main track first, each slice on one track of its
-// kind, transitions linked both ways, and the canvas holding exactly the items of slices whose
+// kind, transitions linked both ways and held only while the project lists them, and the canvas holding exactly the items of slices whose
 // media exists plus those of the listed transitions. Returns the first fault, empty if none.
 std::string consistencyFault(const EditProject& project);
 
@@ -105,6 +107,9 @@ protected:
     EditTrackPtr track(EditTrackType type, std::size_t index = 0) { return project->getTypeTracks(type).at(index); }
     // Runs one group through the history and checks the model after it, after undo and after redo.
     void checkGroup(ChangeList group);
+    // The same for an edit that set some values at once before handing its group over; undo
+    // must give `before`, taken before those values were set.
+    void checkGroup(const ModelState& before, ChangeList group);
 
     ChangeStack& stack = ChangeStack::instance();
     EditProjectPtr project;

@@ -80,6 +80,33 @@ TEST_F(ProjectLookups, SlicesAreFoundByTrackItemAndSelection) {
     EXPECT_EQ(project->getSliceTrack(b), nullptr);
 }
 
+TEST_F(ProjectLookups, TrackMembershipFollowsItsListAlsoWhenTheListIsChangedDirectly) {
+    const EditTrackPtr row = track(EditTrackType::image);
+    auto a = imageSlice(0, 100);
+    auto b = imageSlice(100, 100);
+    auto c = imageSlice(200, 100);
+    for (const auto& s : {a, b, c}) row->addEditSlice(s);
+    row->removeSlice(b);
+    EXPECT_FALSE(row->contains(b.get()));
+    EXPECT_TRUE(row->contains(a.get()) && row->contains(c.get()));
+    row->addEditSlice(b);
+    row->addEditSlice(a); // already there: nothing happens
+    EXPECT_EQ(row->slices, (std::vector<EditSlicePtr>{a, c, b}));
+    EXPECT_CONSISTENT(project);
+
+    // The list is a plain member: what is done to it directly is what membership answers.
+    row->slices.clear();
+    EXPECT_FALSE(row->contains(a.get()));
+    row->slices.push_back(c);
+    EXPECT_TRUE(row->contains(c.get()));
+    EXPECT_FALSE(row->contains(b.get()));
+    row->addEditSlice(c);
+    EXPECT_EQ(row->slices.size(), 1u);
+    row->slices = {a, b};
+    EXPECT_FALSE(row->contains(c.get()));
+    EXPECT_TRUE(row->contains(b.get()));
+}
+
 TEST_F(ProjectLookups, ResetSceneRebindsEveryTrack) {
     QSignalSpy notified(project.get(), &EditProject::changed);
     const auto old = project->gsScene();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "tressel/runtime/task_helpers.h"
@@ -25,7 +26,11 @@ public:
     QCoro::Task<std::optional<QByteArray>> readAudioSamples(std::int64_t t, std::int64_t length) override {
         auto self = shared_from_this();
         reads.push_back(t);
-        if (delayMs > 0) co_await delay(std::chrono::milliseconds(delayMs));
+        if (delayMs > 0) {
+            auto waiting = delay(std::chrono::milliseconds(delayMs));
+            co_await waiting;
+        }
+        if (failReads) throw std::runtime_error("the sound of this file is damaged");
         const std::int64_t end = start() + duration();
         if (t + length <= start() || t >= end) co_return std::nullopt;
         const std::int64_t from = std::max(t, start());
@@ -39,6 +44,7 @@ public:
 
     std::int16_t value;
     int delayMs = 0;
+    bool failReads = false;
     std::vector<std::int64_t> reads;
 };
 

@@ -107,6 +107,27 @@ TEST_F(PlayerTest, EveryPollWithALowQueueTopsUpOnePacket) {
     EXPECT_FALSE(player->isMixing());
 }
 
+// A slice whose sound cannot be read is silent, alone: the player starts, its packets hold the
+// other slices, and the failure is logged once for the run, not once per packet.
+TEST_F(PlayerTest, ASliceWhoseSoundFailsIsSilentAndLoggedOnce) {
+    auto broken = addTone(0, 5000, 1000);
+    broken->failReads = true;
+    addTone(0, 5000, 2000, 1);
+    int logged = 0;
+    ON_CALL(*fake, writeLog(_)).WillByDefault([&](const dorv::LogRequest& r) {
+        if (r.content.startsWith("slice sound read error: the sound of this file is damaged")) ++logged;
+    });
+    auto player = startedPlayer();
+    ASSERT_EQ(written.size(), 20u);
+    for (const QByteArray& packet : written) ASSERT_TRUE(framesHold(packet, 0, 4410, 2000));
+    queued = 1000;
+    ASSERT_TRUE(finishes(player->updateProgress()));
+    ASSERT_EQ(written.size(), 21u);
+    EXPECT_TRUE(framesHold(written.back(), 0, 4410, 2000));
+    EXPECT_EQ(broken->reads.size(), 21u) << "still asked for every packet";
+    EXPECT_EQ(logged, 1);
+}
+
 TEST_F(PlayerTest, PositionFollowsThePlayedSamplesAndTheEndCallsBack) {
     addTone(0, 1500, 100);
     project->setPreviewPts(200);
@@ -158,17 +179,20 @@ TEST_F(PlayerTest, AnInvalidOrRefusingHostPlayerIsNotKept) {
     ON_CALL(*fake, createAudioPlayer()).WillByDefault(Return(0));
     auto invalid = std::make_shared<EditProjectPlayer>(project, [] {});
     EXPECT_FALSE(resultOf(invalid->start()));
+    EXPECT_TRUE(invalid->noSoundOutput());
     EXPECT_EQ(written.size(), 0u);
 
     ON_CALL(*fake, createAudioPlayer()).WillByDefault(Return(7));
     ON_CALL(*fake, audioPlayerStart(_)).WillByDefault([](int64_t) { return ready(false); });
     auto refused = std::make_shared<EditProjectPlayer>(project, [] {});
     EXPECT_FALSE(resultOf(refused->start()));
+    EXPECT_TRUE(refused->noSoundOutput());
     EXPECT_EQ(refused->audioPlayer(), nullptr);
 
     ON_CALL(*fake, audioPlayerStart(_)).WillByDefault([](int64_t) { return failed<bool>(); });
     auto failing = std::make_shared<EditProjectPlayer>(project, [] {});
     EXPECT_FALSE(resultOf(failing->start())); // logged, answered false
+    EXPECT_FALSE(failing->noSoundOutput()) << "an error, not a missing device";
     EXPECT_EQ(failing->audioPlayer(), nullptr);
 }
 

@@ -1,35 +1,28 @@
 // Playback and recording through the real host against the test script's PulseAudio server:
-// a one-second project plays to its end and stops, and a recording from the monitor source
+// a one-second project (a tone, or a video without sound) plays to its end and stops, and a recording from the monitor source
 // gives a WAV file of the recorded length and a slice on the frame grid.
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "playback_support.h"
+#include "support/ffmpeg_run.h"
+#include "support/sound_server.h"
 #include "tressel/controller/project_preview_controller.h"
 #include "tressel/embeded_plugin/embeded_plugin.h"
 #include "tressel/ui/view_model/edit_project_player.h"
 #include "tressel/ui/view_model/edit_record_slice.h"
+#include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/undo/change_stack.h"
 #include "tressel/undo/structure_changes.h"
 
 namespace tressel::test {
 namespace {
 
-bool makeTone(const QString& path, int seconds) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
-                  QStringLiteral("-ac"), QStringLiteral("2"), path});
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
-}
-
 class RealAudio : public ::testing::Test {
 protected:
+    void SetUp() override { TRESSEL_SKIP_WITHOUT_SOUND_SERVER(); }
     void TearDown() override {
         finishes(project->previewController().stop(false));
         ChangeStack::instance().enable();
@@ -40,14 +33,32 @@ protected:
     EditProjectPtr project = EditProject::create();
 };
 
-TEST_F(RealAudio, OneSecondProjectPlaysToItsEndAndStopsATenthOfASecondLater) {
-    const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(makeTone(path, 1));
+// What a one-second project holds: a tone as music, or a video made without sound (whose
+// sound the player must take as none, not as a failure).
+struct EndCase {
+    const char* name;
+    QStringList source; // the ffmpeg input options
+    const char* file;
+    bool asVideo;
+};
+
+class RealAudioEnd : public RealAudio, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RealAudioEnd, OneSecondProjectPlaysToItsEndAndStopsATenthOfASecondLater) {
+    const EndCase& c = GetParam();
+    const QString path = dir.filePath(QLatin1String(c.file));
+    ASSERT_TRUE(runFfmpeg(c.source + QStringList{path}));
     std::optional<MediaInfo> info = resultOf(EmbededPlugin::parseMediaInfo(path));
     ASSERT_TRUE(info);
-    auto music = std::make_shared<EditMusicSlice>(1000, path, 0);
-    music->setMediaInfo(info);
-    project->musicTracks.front()->addEditSlice(music);
+    EditSlicePtr slice;
+    if (c.asVideo) {
+        slice = std::make_shared<EditVideoSlice>(1000, *info, path, 0);
+        project->videoTracks.front()->addEditSlice(slice);
+    } else {
+        auto music = std::make_shared<EditMusicSlice>(1000, path, 0);
+        music->setMediaInfo(info);
+        project->musicTracks.front()->addEditSlice(slice = music);
+    }
     project->updateDuration();
     ASSERT_EQ(project->duration(), 1000);
 
@@ -69,6 +80,16 @@ TEST_F(RealAudio, OneSecondProjectPlaysToItsEndAndStopsATenthOfASecondLater) {
     EXPECT_GE(stoppedAt - reachedAt, 90);
     EXPECT_FALSE(controller.isPlaying());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, RealAudioEnd,
+    ::testing::Values(EndCase{"Tone", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac", "2"},
+                              "tone.wav", false},
+                      EndCase{"VideoWithoutSound",
+                              {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-an", "-c:v",
+                               "libx264", "-pix_fmt", "yuv420p"},
+                              "silent.mp4", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealAudio, RecordingFromTheMonitorSourceGivesAWavOfTheRecordedLength) {
     // One earlier step, so undo is possible unless refused.

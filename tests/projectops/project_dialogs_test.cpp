@@ -1,5 +1,7 @@
 // The create-project and archive dialogs: their starting values, size choices, remembered
 // folders and the name and folder checks in their order.
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include "projectops_support.h"
 #include "tressel/ui/widget/dialog/archive_dialog.h"
 #include "tressel/ui/widget/dialog/create_project_dialog.h"
+#include "tressel/ui/widget/menubar/menubar_widget.h"
 #include "tressel/ui/widget/parts/custom_combo_box.h"
 #include "tressel/ui/widget/parts/custom_spin_box.h"
 #include "tressel/ui/widget/parts/styled_radio_button.h"
@@ -77,7 +80,7 @@ TEST_F(ProjectDialogsTest, TheChecksInTheirOrder) {
             dialog->dirField()->setText(c.folder);
             EXPECT_EQ(messageOf([&] { dialog->createButton()->click(); }), c.message);
             EXPECT_EQ(dialog->result().has_value(), !c.message.has_value());
-            if (!c.message) EXPECT_EQ(dialog->result()->path, QDir(folder).filePath(QStringLiteral("ok.orv2")));
+            if (!c.message) { EXPECT_EQ(dialog->result()->path, QDir(folder).filePath(QStringLiteral("ok.orv2"))); }
             else EXPECT_EQ(dialog->nameField()->text(), c.name) << "the dialog keeps its values";
             delete dialog;
         }
@@ -138,6 +141,33 @@ TEST_F(ProjectDialogsTest, StartingValuesAndTheSizeChoices) {
     EXPECT_TRUE(archive->sourceField()->isReadOnly());
     EXPECT_EQ(archive->size(), QSize(542, 272));
     delete archive;
+}
+
+TEST_F(ProjectDialogsTest, TheSizeChoicesShowTheirWholeLabelsInBothLanguages) {
+    for (const QString& code : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        SCOPED_TRACE(code.toStdString());
+        useLanguage(code);
+        auto* dialog = new CreateProjectDialog(*config, dialogs, window.get(), kMoment);
+        dialog->QDialog::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        const QImage shot = dialog->grab().toImage();
+        const QRect inside = dialog->rect().adjusted(1, 1, -1, -1);
+        const QString labels[] = {s().projectTooltip(), s().chooseSize(), s().customSize()};
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(mode);
+            StyledRadioButton<int>* radio = dialog->sizeRadio(mode);
+            const QRect box(radio->mapTo(dialog, QPoint(0, 0)), radio->size());
+            EXPECT_TRUE(inside.contains(box)) << "the choice stands inside the box";
+            if (mode > 0) {
+                const StyledRadioButton<int>* above = dialog->sizeRadio(mode - 1);
+                EXPECT_GE(box.top(), above->mapTo(dialog, QPoint(0, above->height())).y()) << "rows do not overlap";
+            }
+            const QRect text = box.adjusted(22, 0, 0, 0) & inside;
+            EXPECT_GE(inkIn(shot, text), 0.95 * inkOfWholeText(labels[mode])) << "the label is shown whole";
+        }
+        delete dialog;
+    }
+    useLanguage(QStringLiteral("zh"));
 }
 
 TEST_F(ProjectDialogsTest, APickedFolderIsOfferedAgainAlsoAfterARestart) {
@@ -221,6 +251,46 @@ TEST_F(ProjectDialogsTest, TheSaveDialogAddsTheProjectExtension) {
         QMetaObject::invokeMethod(dialog, "accept");
         EXPECT_EQ(waitTask(std::move(asking)), std::optional<QString>(home.file(QStringLiteral("named.orv2"))));
     }
+}
+
+
+// Whether `text` holds a Chinese character.
+bool hasChinese(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// Open, Save and the folder picker speak the running language (Qt's own translations), and the
+// Open dialog names its patterns once.
+TEST_F(ProjectDialogsTest, TheFileDialogsSpeakTheChosenLanguage) {
+    QtFileDialogs fileDialogs;
+    using Open = std::function<QCoro::Task<std::optional<QString>>()>;
+    const std::pair<const char*, Open> kinds[] = {
+        {"open", [&] { return openProjectFileDialog(window.get()); }},
+        {"save", [&] { return fileDialogs.saveFile(window.get(), s().save(), "a.orv2", "*.orv2", "orv2"); }},
+        {"folder", [&] { return fileDialogs.chooseFolder(window.get(), home.path()); }},
+    };
+    for (const QString& code : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        useLanguage(code);
+        for (const auto& [kind, open] : kinds) {
+            SCOPED_TRACE(code.toStdString() + " " + kind);
+            auto asking = open();
+            auto* dialog = waitForDialog<QFileDialog>();
+            ASSERT_NE(dialog, nullptr);
+            const QString filter = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+            if (QLatin1String(kind) == QLatin1String("open")) { EXPECT_EQ(filter, QStringLiteral("*.orv2 *.orv")); }
+            QStringList shown;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) shown << label->text();
+            for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+                if (button->isVisible()) shown << button->text();
+            ASSERT_GE(shown.size(), 4) << shown.join(" | ").toStdString();
+            for (const QString& text : shown)
+                EXPECT_EQ(hasChinese(text), code == QLatin1String("zh")) << text.toStdString();
+            dialog->reject();
+            EXPECT_FALSE(waitTask(std::move(asking)).has_value());
+        }
+    }
+    useLanguage(QStringLiteral("zh"));
 }
 
 } // namespace

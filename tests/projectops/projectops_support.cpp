@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 
 #include "platform/dorv_host/host_services.h"
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/generated/app_locale.h"
 #include "tressel/ui/view_model/edit_material_data.h"
+#include "tressel/ui/view_model/language_provider.h"
+#include "tressel/ui/widget/parts/control_style.h"
 #include "tressel/undo/material_changes.h"
 #include "tressel/works/works_writer.h"
 
@@ -39,6 +42,33 @@ QCoro::Task<std::optional<QString>> FakeFileDialogs::chooseFolder(QWidget*, QStr
         folderAnswers.pop_front();
     }
     co_return answer;
+}
+
+void useLanguage(const QString& code) {
+    LanguageProvider language;
+    language.setLocale(AppLocale(code));
+    language.loadLocale();
+    ASSERT_TRUE(LocalizationScope::install(AppLocale(code)));
+}
+
+int inkIn(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ink += qGray(image.pixel(x, y)) < 160;
+    return ink;
+}
+
+int inkOfWholeText(const QString& text) {
+    const QFont font = style::uiFont(12);
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(style::kDarkText);
+    painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.end();
+    return inkIn(image, image.rect());
 }
 
 void ProjectOpsTest::SetUp() {

@@ -2,6 +2,7 @@
 // Shared pieces of the project-operation tests: file dialogs answered by the test, and a
 // fixture with a main window, the application models, a short auto-save period and a fresh home.
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -35,12 +36,23 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QWidget*, QString title, QString fileName, QString filter,
                                                  QString defaultSuffix) override;
     QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString startFolder) override;
+    // Nothing chosen: these views import no files.
+    QCoro::Task<QStringList> openFiles(QWidget*, QStringList) override { co_return QStringList(); }
 
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     std::vector<SaveCall> saveCalls;
     QStringList folderStarts;
 };
+
+// The running language for the views made next: the stored choice, the fixed labels and the
+// catalogue.
+void useLanguage(const QString& code);
+// Pixels of `area` dark enough to be text.
+int inkIn(const QImage& image, const QRect& area);
+// The ink of `text` in the 12-pixel interface font, drawn whole on one line: a label showing
+// less of it is cut off.
+int inkOfWholeText(const QString& text);
 
 class ProjectOpsTest : public WorksTest {
 protected:
@@ -55,7 +67,8 @@ protected:
     template <typename D>
     D* waitForDialog() {
         D* found = nullptr;
-        QTest::qWaitFor([&] { return (found = qobject_cast<D*>(dialogStack().top())) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return (found = qobject_cast<D*>(dialogStack().top())) != nullptr; }, 5000))
+            return nullptr;
         return found;
     }
     MessageDialogView* waitForMessage() { return waitForDialog<MessageDialogView>(); }

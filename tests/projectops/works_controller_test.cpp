@@ -1,10 +1,14 @@
 // New, Open, Save, Archive and auto-save through WorksController, with the dialogs answered
 // by the test.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
+#include <QThreadPool>
+#include <cstdio>
 
 #include "projectops_support.h"
 #include "tressel/ui/widget/dialog/archive_dialog.h"
@@ -16,6 +20,7 @@
 #include "tressel/undo/material_changes.h"
 #include "tressel/undo/structure_changes.h"
 #include "tressel/ui/view_model/edit_image_slice.h"
+#include "tressel/works/xml_element.h"
 
 namespace tressel::test {
 namespace {
@@ -141,7 +146,7 @@ TEST_P(SavePromptTest, EachAnswerOfTheSavePrompt) {
         EXPECT_TRUE(fileBytes(saved).contains("second.png")) << "the changes were saved before opening";
         EXPECT_FALSE(QFileInfo::exists(autoSave));
     }
-    if (c.answer == Answer::saveCancelled) EXPECT_EQ(dialogs->saveCalls.size(), 1u);
+    if (c.answer == Answer::saveCancelled) { EXPECT_EQ(dialogs->saveCalls.size(), 1u); }
     EXPECT_TRUE(dialogStack().isEmpty());
 }
 
@@ -287,7 +292,8 @@ TEST_F(ProjectOpsTest, AutoSaveBesideASavedProjectInTheTempFolderForAnUntitledOn
     const QString untitled = QDir(QDir::tempPath())
                                  .filePath(QStringLiteral("~temp_") + QFileInfo(app->worksTempPath()).completeBaseName() +
                                            QStringLiteral(".orv2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == untitled; }, 5000));
+    // The path is recorded before the file takes its name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == untitled && QFileInfo::exists(untitled); }, 5000));
     EXPECT_TRUE(fileBytes(untitled).contains("picture.png"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return AppConfig::load(configPath)->autoSavePath == untitled; }, 5000))
         << "recorded in the settings file";
@@ -304,10 +310,13 @@ TEST_F(ProjectOpsTest, AutoSaveBesideASavedProjectInTheTempFolderForAnUntitledOn
     timer.start();
     addPicture(QStringLiteral("media/second.png"));
     const QString beside = home.file(QStringLiteral("P/~temp_a.orv2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == beside; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config->autoSavePath == beside && QFileInfo::exists(beside); }, 5000));
     EXPECT_TRUE(fileBytes(beside).contains("second.png"));
     EXPECT_EQ(app->statusText(), s().autoProjectSuccess(QStringLiteral("~temp_a.orv2")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return AppConfig::load(configPath)->autoSavePath == beside; }, 5000));
+    // Auto-saves run one after another: this one ends after any that the timer began.
+    timer.stop();
+    waitTask(controller()->autoSaveWorks());
     QStringList beside_files = QDir(home.file(QStringLiteral("P"))).entryList(QDir::Files | QDir::Hidden);
     beside_files.sort();
     EXPECT_EQ(beside_files, (QStringList{QStringLiteral("a.orv2"), QStringLiteral("~temp_a.orv2")}))
@@ -318,6 +327,258 @@ TEST_F(ProjectOpsTest, AutoSaveBesideASavedProjectInTheTempFolderForAnUntitledOn
     EXPECT_TRUE(waitTask(controller()->saveWorks()));
     EXPECT_FALSE(QFileInfo::exists(beside));
     EXPECT_TRUE(config->autoSavePath.isEmpty());
+}
+
+// An auto-save that begins while a Save is writing ends after the Save: what it wrote is older
+// than or the same as the saved project and must never be offered over it at the next start.
+TEST_F(ProjectOpsTest, AnAutoSaveBegunBeforeASaveEndsIsNeitherRecordedNorLeftBehind) {
+    const QString saved = home.file(QStringLiteral("P/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    addPicture(QStringLiteral("media/first.png"));
+    saveAt(saved);
+    addPicture(QStringLiteral("media/second.png"));
+    // An earlier tick recorded the auto-save file in the settings file.
+    waitTask(controller()->autoSaveWorks());
+    const QString autoSave = home.file(QStringLiteral("P/~temp_a.orv2"));
+    ASSERT_EQ(config->autoSavePath, autoSave);
+    ASSERT_EQ(AppConfig::load(configPath)->autoSavePath, autoSave);
+
+    // One worker thread: the Save's write goes out first and the auto-save's after it.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    auto saving = controller()->saveWorks();
+    auto autoSaving = controller()->autoSaveWorks();
+    const bool savedOk = waitTask(std::move(saving));
+    waitTask(std::move(autoSaving));
+    pool.setMaxThreadCount(threads);
+    ASSERT_TRUE(savedOk);
+
+    EXPECT_TRUE(config->autoSavePath.isEmpty());
+    EXPECT_EQ(QDir(home.file(QStringLiteral("P"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.orv2")});
+    const QString recorded = AppConfig::load(configPath)->autoSavePath;
+    EXPECT_TRUE(recorded.isEmpty() || !QFileInfo::exists(recorded)) << "the next start offers " << recorded.toStdString();
+}
+
+// What a start would offer if the program died at this moment: the settings file as it is on
+// disk and the files there.
+class AutoSaveStepsTest : public ProjectOpsTest {
+protected:
+    void TearDown() override {
+        WorksController::autoSaveStep = nullptr;
+        ProjectOpsTest::TearDown();
+    }
+    QString offerAfterCrash() const { return WorksController::recoverableAutoSave(*AppConfig::load(configPath)); }
+};
+
+struct CrashCase {
+    const char* name;
+    bool titled;           // saved as P/a.orv2, else untitled (auto-saved into the temp folder)
+    bool earlierAutoSave;  // an earlier auto-save is on offer
+};
+
+// At each step of an auto-save (and after it) a start finds the earlier offer or the new one,
+// and a whole auto-save file under its own name is always the one on offer.
+TEST_F(AutoSaveStepsTest, ACrashAtAnyStepLeavesTheEarlierOfferOrTheNewOne) {
+    const CrashCase cases[] = {
+        {"untitled, first auto-save", false, false},
+        {"titled, first auto-save", true, false},
+        {"titled, after an earlier one", true, true},
+    };
+    int round = 0;
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        stack.clearHistory();
+        app->setWorksPath(QString());
+        config->autoSavePath.clear();
+        waitTask(config->flush());
+        addPicture(QStringLiteral("media/first%1.png").arg(round));
+        QString autoSave;
+        if (c.titled) {
+            const QString saved = home.file(QStringLiteral("P%1/a.orv2").arg(round));
+            QDir().mkpath(QFileInfo(saved).absolutePath());
+            saveAt(saved);
+            addPicture(QStringLiteral("media/second%1.png").arg(round));
+            autoSave = QFileInfo(saved).dir().filePath(QStringLiteral("~temp_a.orv2"));
+        } else {
+            autoSave = QDir(QDir::tempPath())
+                           .filePath(QStringLiteral("~temp_") + QFileInfo(app->worksTempPath()).completeBaseName() +
+                                     QStringLiteral(".orv2"));
+        }
+        QByteArray earlier;
+        if (c.earlierAutoSave) {
+            waitTask(controller()->autoSaveWorks());
+            ASSERT_EQ(offerAfterCrash(), autoSave);
+            earlier = readFile(autoSave);
+        }
+        ASSERT_EQ(offerAfterCrash().isEmpty(), !c.earlierAutoSave);
+        addPicture(QStringLiteral("media/third%1.png").arg(round));
+
+        struct Seen {
+            QString offer;
+            QByteArray offered, underTheName;
+        };
+        std::vector<Seen> seen;
+        auto look = [&] {
+            const QString offer = offerAfterCrash();
+            seen.push_back({offer, offer.isEmpty() ? QByteArray() : readFile(offer), readFile(autoSave)});
+        };
+        WorksController::autoSaveStep = [&](WorksController::AutoSaveStep) -> QCoro::Task<> {
+            look();
+            co_return;
+        };
+        waitTask(controller()->autoSaveWorks());
+        WorksController::autoSaveStep = nullptr;
+        look();
+        ASSERT_EQ(seen.size(), 3u);
+
+        const QByteArray latest = readFile(autoSave);
+        ASSERT_TRUE(latest.contains("third")) << "the auto-save did not write";
+        EXPECT_EQ(seen.back().offer, autoSave);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Seen& at = seen[k];
+            if (at.offer.isEmpty()) {
+                EXPECT_FALSE(c.earlierAutoSave) << "the earlier offer is lost";
+            } else {
+                EXPECT_EQ(at.offer, autoSave);
+                EXPECT_TRUE(at.offered == latest || (c.earlierAutoSave && at.offered == earlier));
+            }
+            if (at.underTheName == latest) {
+                EXPECT_EQ(at.offer, autoSave) << "a whole auto-save file that no start offers";
+            }
+        }
+        QFile::remove(autoSave);
+    }
+}
+
+enum class Overtaking { save, openDontSave };
+
+struct OvertakeCase {
+    const char* name;
+    Overtaking by;
+    WorksController::AutoSaveStep at;
+};
+
+// A Save, or an Open whose save prompt throws the changes away, that runs while an auto-save
+// stands at one of its steps makes that auto-save stale: it records nothing, leaves no file,
+// and the next start offers nothing over the project.
+TEST_F(AutoSaveStepsTest, AnOperationDuringAnAutoSaveMakesItStale) {
+    using Step = WorksController::AutoSaveStep;
+    const OvertakeCase cases[] = {
+        {"save while written", Overtaking::save, Step::written},
+        {"save while recorded", Overtaking::save, Step::recorded},
+        {"open, don't save, while written", Overtaking::openDontSave, Step::written},
+        {"open, don't save, while recorded", Overtaking::openDontSave, Step::recorded},
+    };
+    const QString target = writeEmptyProject(QStringLiteral("target.orv2"));
+    int round = 0;
+    for (const OvertakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        stack.clearHistory();
+        const QString saved = home.file(QStringLiteral("P%1/a.orv2").arg(round));
+        QDir().mkpath(QFileInfo(saved).absolutePath());
+        addPicture(QStringLiteral("media/first%1.png").arg(round));
+        saveAt(saved);
+        addPicture(QStringLiteral("media/second%1.png").arg(round));
+        const QString autoSave = QFileInfo(saved).dir().filePath(QStringLiteral("~temp_a.orv2"));
+
+        bool overtaken = false;
+        WorksController::autoSaveStep = [&](Step step) -> QCoro::Task<> {
+            if (step != c.at || overtaken) co_return;
+            overtaken = true;
+            if (c.by == Overtaking::save) {
+                EXPECT_TRUE(waitTask(controller()->saveWorks()));
+            } else {
+                auto open = controller()->loadWorks(target);
+                MessageDialogView* message = waitForMessage();
+                EXPECT_NE(message, nullptr);
+                if (message) press(message, 1); // "Don't save"
+                waitTask(std::move(open));
+                EXPECT_EQ(app->worksPath(), target);
+            }
+        };
+        waitTask(controller()->autoSaveWorks());
+        WorksController::autoSaveStep = nullptr;
+        ASSERT_TRUE(overtaken);
+
+        EXPECT_TRUE(config->autoSavePath.isEmpty());
+        EXPECT_EQ(QDir(QFileInfo(saved).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("a.orv2")});
+        EXPECT_EQ(offerAfterCrash(), QString());
+        if (c.by == Overtaking::save) {
+            EXPECT_TRUE(readFile(saved).contains("second")) << "the Save itself wrote";
+        }
+    }
+}
+
+// --- real kills ------------------------------------------------------------------------------
+
+// The child run of the kill test below: a saved, then modified project auto-saved over and over,
+// starting as after a start (nothing on offer). It says where its files are and counts the
+// auto-saves it has finished. Skipped in a plain run.
+TEST_F(ProjectOpsTest, AutoSavesUntilKilled) {
+    if (qEnvironmentVariableIsEmpty("TRESSEL_AUTOSAVE_CHILD")) GTEST_SKIP() << "the child of a kill test";
+    const QString saved = home.file(QStringLiteral("P/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    addPicture(QStringLiteral("media/picture0.png"));
+    saveAt(saved);
+    config->autoSavePath.clear();
+    waitTask(config->flush());
+    std::printf("config %s\nautosave %s\n", qPrintable(configPath), qPrintable(WorksController::autoSavePathFor(saved)));
+    std::fflush(stdout);
+    for (int n = 1; n <= 500; ++n) {
+        addPicture(QStringLiteral("media/picture%1.png").arg(n));
+        waitTask(controller()->autoSaveWorks());
+        std::printf("saved %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+// The child above is killed after a few of its auto-saves, at whatever moment of the next one
+// it has reached: a start then offers the latest whole auto-save, or nothing before the first.
+TEST_F(ProjectOpsTest, AKilledAutoSaveLeavesTheLatestWholeOne) {
+    for (int killAfter = 0; killAfter < 6; ++killAfter) {
+        SCOPED_TRACE(killAfter);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TRESSEL_AUTOSAVE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AutoSavesUntilKilled")});
+        QString childConfig, autoSave;
+        int saves = 0;
+        QByteArray pending;
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                pending += child.readAllStandardOutput();
+                qsizetype end;
+                while ((end = pending.indexOf('\n')) >= 0) {
+                    const QString line = QString::fromUtf8(pending.left(end));
+                    pending.remove(0, end + 1);
+                    if (line.startsWith(QLatin1String("config "))) childConfig = line.mid(7);
+                    if (line.startsWith(QLatin1String("autosave "))) autoSave = line.mid(9);
+                    if (line.startsWith(QLatin1String("saved "))) saves = line.mid(6).toInt();
+                }
+                return !autoSave.isEmpty() && saves >= killAfter;
+            },
+            60000);
+        child.kill();
+        child.waitForFinished(30000);
+        ASSERT_TRUE(reached) << child.readAllStandardError().toStdString();
+
+        const QString offer = WorksController::recoverableAutoSave(*AppConfig::load(childConfig));
+        if (saves > 0 || QFileInfo::exists(autoSave)) {
+            ASSERT_EQ(offer, autoSave) << "an auto-save that no start offers";
+            const QByteArray offered = readFile(offer);
+            EXPECT_TRUE(parseXml(offered).has_value()) << "the offered file is not whole";
+            EXPECT_TRUE(offered.contains("picture" + QByteArray::number(saves) + ".png"))
+                << "older than the last auto-save that finished";
+        } else {
+            EXPECT_TRUE(offer.isEmpty());
+        }
+    }
 }
 
 TEST_F(ProjectOpsTest, OperationsRestartTheAutoSaveTimer) {
@@ -516,7 +777,7 @@ TEST_F(ProjectOpsTest, ArchiveWritesTheFolderLayoutAndCountsMaterialsThePageHide
         }
         waitTask(std::move(archive));
         EXPECT_TRUE(dialogStack().isEmpty());
-        if (!again) EXPECT_EQ(app->statusText(), s().saveProjectSuccess(name + QStringLiteral(".orv2")));
+        if (!again) { EXPECT_EQ(app->statusText(), s().saveProjectSuccess(name + QStringLiteral(".orv2"))); }
     }
 
     const QString projectFile = QDir(exportFolder).filePath(name + QStringLiteral("/") + name + QStringLiteral(".orv2"));

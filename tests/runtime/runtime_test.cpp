@@ -99,11 +99,13 @@ TEST(TaskHelpers, DetachedTaskRunsToCompletionAndSwallowsErrors) {
     bool finished = false;
     bool threwAfterAwait = false;
     tressel::detach([&]() -> QCoro::Task<> {
-        co_await tressel::delay(10ms);
+        auto waiting = tressel::delay(10ms);
+        co_await waiting;
         finished = true;
     });
     tressel::detach([&]() -> QCoro::Task<> {
-        co_await tressel::delay(5ms);
+        auto waiting = tressel::delay(5ms);
+        co_await waiting;
         threwAfterAwait = true;
         throw std::runtime_error("escaped");
     }, "failing task");

@@ -11,6 +11,8 @@
 
 #include "shell_support.h"
 #include "sorbel/sorbel.h"
+#include "support/fake_dorv_host.h"
+#include "tressel/controller/project_preview_controller.h"
 #include "tressel/controller/timed_save_controller.h"
 #include "tressel/ui/app/single_instance_manager.h"
 #include "tressel/ui/widget/dialog/dialog_chrome.h"
@@ -20,6 +22,7 @@ namespace tressel::test {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Return;
 
 const S& s() { return S::of(); }
 
@@ -44,6 +47,41 @@ void ctrl(QWidget* target, int key) {
 }
 
 // --- start ---------------------------------------------------------------------------------
+
+TEST_F(ShellTest, PlayWithoutASoundOutputSaysSoOnceInTheRunningLanguage) {
+    for (const QString& code : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        SCOPED_TRACE(code.toStdString());
+        useLanguage(code);
+        ScopedFakeHost host; // a machine without a sound output: no audio player can be made
+        ON_CALL(*host, createAudioPlayer()).WillByDefault(Return(0));
+        startApp();
+        ProjectPreviewController& controller = project->previewController();
+        waitTask(controller.startPlayer());
+        MessageDialogView* notice = waitForMessage();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(text(notice), s().noSoundOutput());
+        EXPECT_EQ(notice->titleBar()->titleLabel()->text(), s().error());
+        EXPECT_EQ(labels(notice), QStringList{s().confirm()});
+        EXPECT_FALSE(controller.isPlaying());
+        const QImage shot = notice->grab().toImage();
+        const QRect message(notice->messageLabel()->mapTo(notice, QPoint(0, 0)), notice->messageLabel()->size());
+        EXPECT_GE(inkIn(shot, message), 0.95 * inkOfWholeText(text(notice))) << "the message is shown whole";
+
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->window() == notice;
+        }, 5000)) << "the notice takes the keys";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogStack().isEmpty(); }, 5000));
+        waitTask(controller.startPlayer());
+        settle();
+        EXPECT_TRUE(dialogStack().isEmpty()) << "told once";
+        calls.clear();
+        keyDown(editApp, Qt::Key_Space);
+        EXPECT_EQ(calls, QStringList{"restart"}) << "the keys still work";
+        appWindow()->setContent(nullptr); // the next language's run
+    }
+    useLanguage(QStringLiteral("zh"));
+}
 
 TEST_F(ShellTest, StartingGuardsTheCloseStartsTheServicesAndListens) {
     auto& timer = TimedSaveController::instance();
@@ -326,7 +364,7 @@ TEST_F(ShellTest, CloseFlow) {
         settle(100); // the deletion runs off the user-interface thread
         EXPECT_EQ(QFileInfo::exists(autoSave), c.autoSaveKept);
         EXPECT_EQ(config->autoSavePath.isEmpty(), !c.autoSaveKept);
-        if (c.answer == CloseAnswer::save) EXPECT_TRUE(QFileInfo::exists(target));
+        if (c.answer == CloseAnswer::save) { EXPECT_TRUE(QFileInfo::exists(target)); }
 
         // The next case gets a new view in a shown window.
         dialogStack().closeAll();
@@ -425,9 +463,54 @@ TEST_F(ShellTest, RecoveryTable) {
             EXPECT_EQ(readFile(works), saved) << "the project file is untouched";
             EXPECT_TRUE(app->worksPath().isEmpty());
         }
-        if (c.answer == RecoveryAnswer::proceed) EXPECT_EQ(project->gsScene()->size(), QSizeF(640, 360));
+        if (c.answer == RecoveryAnswer::proceed) { EXPECT_EQ(project->gsScene()->size(), QSizeF(640, 360)); }
         EXPECT_NE(app->worksPath(), argument);
 
+        appWindow()->setContent(nullptr);
+        appWindow()->setPreventClose(false);
+    }
+}
+
+// An auto-save whose record never reached the settings file (a crash in between) is still
+// found beside the most recent project, when it is newer than the project file.
+TEST_F(ShellTest, AnUnrecordedAutoSaveOfTheLastProjectIsOfferedWhenItIsNewer) {
+    struct Case {
+        const char* name;
+        qint64 ageSeconds; // of the auto-save file against the project file; > 0 is older
+        bool offered;
+    };
+    const Case cases[] = {{"newer", -60, true}, {"older", 60, false}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("last%1.orv2").arg(++round);
+        const QString works = writeEmptyProject("works/" + name);
+        const QString autoSave = home.file("works/~temp_" + name);
+        ASSERT_TRUE(writeFile(autoSave, readFile(works)));
+        QFile file(autoSave);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(works).lastModified().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        file.close();
+        config->worksHistory = QStringList{works, writeEmptyProject("works/earlier.orv2")};
+        config->autoSavePath.clear();
+
+        // A command-line project opens only when no recovery is due.
+        const QString argument = writeEmptyProject("works/argument.orv2");
+        app->setWorksPath(QString());
+        startApp({argument});
+        if (c.offered) {
+            MessageDialogView* prompt = waitForMessage();
+            ASSERT_NE(prompt, nullptr);
+            EXPECT_EQ(text(prompt), s().restartProject("~temp_" + name));
+            ProjectOpsTest::press(prompt, 1); // discard
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(autoSave); }, 5000));
+            EXPECT_NE(app->worksPath(), argument);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->worksPath() == argument; }, 5000)) << "recovery was due";
+            ASSERT_TRUE(QTest::qWaitFor([] { return !WorksController::isRunning(); }, 5000));
+            EXPECT_TRUE(dialogStack().isEmpty()) << "a stale auto-save file is offered";
+            EXPECT_TRUE(QFileInfo::exists(autoSave));
+        }
         appWindow()->setContent(nullptr);
         appWindow()->setPreventClose(false);
     }

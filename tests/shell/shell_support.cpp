@@ -65,10 +65,10 @@ void ShellTest::SetUp() {
 
 void ShellTest::TearDown() {
     // An operation the test left running ends before the next test may start one.
-    QTest::qWaitFor([this] {
+    EXPECT_TRUE(QTest::qWaitFor([this] {
         if (window) dialogStack().closeAll();
         return !WorksController::isRunning();
-    }, 10000);
+    }, 10000)) << "the operation the test left running ends";
     settle(30);
     if (window) appWindow()->setContent(nullptr);
     root = nullptr;

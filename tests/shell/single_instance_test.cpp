@@ -180,9 +180,12 @@ TEST_F(SingleInstance, TheLockFileMakesOneFirstInstance) {
     LockFileInstanceHost one, other;
     bool a = false, b = true, again = false;
     auto asking = [&]() -> QCoro::Task<> {
-        a = co_await one.isFirstInstance("TresselSingleInstance");
-        b = co_await other.isFirstInstance("TresselSingleInstance");
-        again = co_await one.isFirstInstance("TresselSingleInstance");
+        auto first = one.isFirstInstance("TresselSingleInstance");
+        a = co_await first;
+        auto second = other.isFirstInstance("TresselSingleInstance");
+        b = co_await second;
+        auto third = one.isFirstInstance("TresselSingleInstance");
+        again = co_await third;
     }();
     ASSERT_TRUE(QTest::qWaitFor([&] { return again; }, 2000));
     EXPECT_TRUE(a);

@@ -98,7 +98,7 @@ TEST_F(Startup, StepsRunInOrderAndLeaveWindowModelsAndFiles) {
     for (const QString& asset : PlatformApp::stickerAssets()) {
         const QString copy = PlatformApp::stickerCopyPath(asset);
         ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
-        if (copy != kept) EXPECT_EQ(readFile(copy), readFile(assetPath(asset))) << asset.toStdString();
+        if (copy != kept) { EXPECT_EQ(readFile(copy), readFile(assetPath(asset))) << asset.toStdString(); }
     }
     EXPECT_EQ(PlatformApp::stickerCopyPath("assets/images/gif/bubble/bubble_3.gif"),
               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/gif/bubble/bubble_3.gif");

@@ -30,7 +30,10 @@ struct FakeAbout {
             if (holdInfo) {
                 auto released = std::make_shared<bool>(false);
                 release = [released] { *released = true; };
-                while (!*released) co_await delay(std::chrono::milliseconds(5));
+                while (!*released) {
+                    auto waiting = delay(std::chrono::milliseconds(5));
+                    co_await waiting;
+                }
             }
             co_return info;
         };
@@ -103,9 +106,6 @@ TEST(VersionUpdateDialog, OkOpensTheProductPageAndClosesCancelAndCloseOnlyClose)
         auto* dialog = new VersionUpdateDialog("2.1.0", fake.services(), window.get());
         EXPECT_EQ(dialog->findChild<QLabel*>("versionMessage")->text(), "当前版本 v2.1.0，是否前往官网查看最新版本");
         auto result = watch(openDialog(dialog));
-        ASSERT_TRUE(dialog->veil());
-        EXPECT_TRUE(dialog->veil()->isVisible());
-        QPointer<QWidget> veil = dialog->veil();
         switch (press) {
         case Press::ok: QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); break;
         case Press::cancel: QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton); break;
@@ -120,7 +120,6 @@ TEST(VersionUpdateDialog, OkOpensTheProductPageAndClosesCancelAndCloseOnlyClose)
             EXPECT_TRUE(fake.opened.isEmpty());
         }
         settle();
-        EXPECT_TRUE(!veil || !veil->isVisible());
         EXPECT_TRUE(DialogStack::of(window.get()).isEmpty());
     }
 }

@@ -295,7 +295,8 @@ TEST(VersionCheck, StopCodeSavesTheWorkThenEndsWithExitCodeZero) {
         co_return;
     };
     client->exitHooks.writeAutoSave = [&]() -> QCoro::Task<> {
-        co_await tressel::delay(std::chrono::milliseconds(20));
+        auto waiting = tressel::delay(std::chrono::milliseconds(20));
+        co_await waiting;
         tressel::test::writeFile(autoSave, "<project/>");
         steps << "auto-save";
     };

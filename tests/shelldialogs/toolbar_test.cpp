@@ -136,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Toolbar, ToolbarEnableRules,
                                            EnableCase{"two_selected", 2, 2000, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A click in the preview selects through the slices and raises only the timeline notifier;
+// split and edit follow it.
+TEST_F(ToolbarFixture, SplitAndEditFollowASelectionTheTimelineNotifierReports) {
+    ToolbarWidget& bar = make();
+    auto slice = addSlice(project->videoTracks.front(), 1000, 2000);
+    project->setPreviewPts(2000);
+    ASSERT_FALSE(bar.splitButton()->isActive());
+    slice->setSelected(true);
+    project->timelineNotifier.update();
+    EXPECT_TRUE(bar.splitButton()->isActive());
+    EXPECT_TRUE(bar.editButton()->isActive());
+    slice->setSelected(false);
+    project->timelineNotifier.update();
+    EXPECT_FALSE(bar.splitButton()->isActive());
+    EXPECT_FALSE(bar.editButton()->isActive());
+}
+
 TEST_F(ToolbarFixture, UndoAndRedoFollowTheHistoryAndItsDisabledState) {
     ToolbarWidget& bar = make();
     EXPECT_FALSE(bar.undoButton()->isActive());
@@ -261,6 +278,18 @@ TEST_F(ToolbarFixture, ARefusedStartReportsTheDeviceUnlessAnotherStartRuns) {
     EXPECT_FALSE(fake.recordRequested);
     EXPECT_TRUE(project->audioTracks.front()->slices.empty());
     EXPECT_TRUE(fake.pending.isEmpty());
+}
+
+// The recording folder cannot be made (a file has its name): the dub ends with the error and
+// leaves no recording asked for, which would stop the next playback at once.
+TEST_F(ToolbarFixture, ADubWhoseFolderCannotBeMadeLeavesNoRecordingAskedFor) {
+    ASSERT_TRUE(test::writeFile(home.file("Tressel"), "not a folder"));
+    ToolbarWidget& bar = make();
+    QTest::mouseClick(bar.dubButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(fake.recordRequested);
+    EXPECT_TRUE(fake.starts.isEmpty());
+    EXPECT_TRUE(project->audioTracks.front()->slices.empty());
 }
 
 TEST_F(ToolbarFixture, ALostMicrophoneEndsTheRecording) {

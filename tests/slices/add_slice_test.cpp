@@ -110,9 +110,10 @@ TEST_F(AddSlice, StickersBecomeGifOrLottieSlicesByTheirExactExtension) {
     EXPECT_EQ(gif->name(), QStringLiteral("spark"));
 
     EXPECT_TRUE(std::dynamic_pointer_cast<EditSvgSlice>(added(sticker("/s/a.json", 1000, 64, 64), EditTrackType::image)));
-    auto upper = added(sticker("/s/A.JSON", 1000, 64, 64), EditTrackType::image);
-    ASSERT_TRUE(std::dynamic_pointer_cast<EditGifSlice>(upper));
-    EXPECT_FALSE(std::dynamic_pointer_cast<EditSvgSlice>(upper)) << "the Lottie test is case-sensitive";
+    // Only what the project reader takes back as a sticker becomes one.
+    EXPECT_FALSE(added(sticker("/s/X.JSON", 1000, 64, 64), EditTrackType::image));
+    EXPECT_FALSE(added(sticker("/s/X.GIF", 1000, 64, 64), EditTrackType::image));
+    EXPECT_FALSE(added(sticker("/s/x.png", 1000, 64, 64), EditTrackType::image));
 
     EXPECT_FALSE(added(sticker("/s/still.gif", 0, 64, 64), EditTrackType::image));
     EXPECT_FALSE(added(sticker("/s/blink.gif", 20, 64, 64), EditTrackType::image)) << "shorter than one frame";

@@ -255,7 +255,7 @@ TEST_F(Operations, DraggedNeighboursKeepTheirTransitionOnlyWhileTheyDoNotDriftAp
         b->setStart(c.rightStart);
         const auto records = project->removeChangedTransition();
         EXPECT_EQ(records.size(), c.removed ? 1u : 0u) << c.rightStart;
-        if (c.removed) EXPECT_EQ(dynamic_cast<RemoveTransitionChange&>(*records[0]).transition(), transition);
+        if (c.removed) { EXPECT_EQ(dynamic_cast<RemoveTransitionChange&>(*records[0]).transition(), transition); }
     }
     b->setStart(3500);
     project->updateDuration();

@@ -60,6 +60,13 @@ TEST(LocalTextPainter, AnswersPngOfTheImageSizeEvenForADegenerateTarget) {
     EXPECT_EQ(decode(LocalTextPainter::encodePng(LocalTextPainter::renderImage(r))).size(), QSize(600, 150));
 }
 
+TEST(LocalTextPainter, AnImageBeyondTheBoundIsRefusedNotAllocated) {
+    EXPECT_FALSE(LocalTextPainter::renderImage(request(QStringLiteral("x"), QSizeF(8192, 100))).isNull());
+    for (const QSizeF size : {QSizeF(8193, 100), QSizeF(100, 8193), QSizeF(1e6, 1e6)}) {
+        EXPECT_TRUE(LocalTextPainter::renderImage(request(QStringLiteral("x"), size)).isNull()) << size.width();
+    }
+}
+
 TEST(LocalTextPainter, BackgroundAlphaZeroLeavesTheImageTransparent) {
     auto r = request(QString());
     r.defaultBackgroundColor = Qt::red;

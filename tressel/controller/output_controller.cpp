@@ -12,6 +12,7 @@
 #include "tressel/ui/widget/dialog/export_progress_dialog.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
 #include "tressel/works/works_writer.h"
+#include "tressel/runtime/uncaught_error.h"
 
 namespace tressel {
 
@@ -25,16 +26,6 @@ OutputController* runningExport = nullptr;
 
 // Built outside the coroutines: GCC 12 miscompiles brace-initialised button lists there.
 MessageDialog<int> errorNotice(const S& s) { return MessageDialog<int>{QSizeF(280, 140), s.hint(), s.error(), {{s.confirm(), 0}}}; }
-
-QString errorText(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("error");
-}
 
 ExportProgressSample sampleOf(const OutputProgress& progress) {
     ExportProgressSample sample;
@@ -116,7 +107,7 @@ QCoro::Task<> OutputController::exportVideo(OutputOption option) {
                 },
                 [] { return sampleOf(RenderManager::instance().latestProgress()); }, context.view);
             _dialog = dialog;
-            detach([dialog] { return openDialog(dialog); }, "export progress dialog");
+            detach([dialog] { return openDialog(dialog, kHalfBlackBarrier); }, "export progress dialog");
         }
 
         while (!_done) {
@@ -135,7 +126,7 @@ QCoro::Task<> OutputController::exportVideo(OutputOption option) {
 
     if (failure) {
         _failed = true;
-        Logger::loge(QStringLiteral("export error: ") + errorText(failure));
+        Logger::loge(QStringLiteral("export error: ") + errorText(failure, QStringLiteral("error")));
         // A thread that is still running would keep the engine from the preview.
         try {
             auto ending = manager.stopOutput();

@@ -27,7 +27,10 @@ QCoro::Task<> ProjectPreviewController::startPlayer() {
     if (_isStarting) co_return;
     auto project = _project.lock();
     if (!project) co_return;
-    if (_player || _recorder) co_await stop();
+    if (_player || _recorder) {
+        auto stopping = stop();
+        co_await stopping;
+    }
     _isStarting = true;
 
     // The end stop comes 100 ms after the end and only for this player: a playback started
@@ -35,22 +38,14 @@ QCoro::Task<> ProjectPreviewController::startPlayer() {
     auto self = std::make_shared<std::weak_ptr<EditProjectPlayer>>();
     std::weak_ptr<EditProject> weakProject = project;
     auto player = std::make_shared<EditProjectPlayer>(project, [weakProject, self] {
-        detach(
-            [weakProject, self]() -> QCoro::Task<> {
-                co_await delay(std::chrono::milliseconds(kEndStopDelayMs));
-                auto project = weakProject.lock();
-                auto ended = self->lock();
-                if (!project || !ended) co_return;
-                ProjectPreviewController& controller = project->previewController();
-                if (controller._player == ended) co_await controller.stop();
-            },
-            "end of playback");
+        if (auto project = weakProject.lock()) project->previewController()._onPlayerEnded(self->lock());
     });
     *self = player;
 
     bool started = false;
     try {
-        started = co_await player->start();
+        auto starting = player->start();
+        started = co_await starting;
     } catch (const std::exception& e) {
         Logger::loge(QStringLiteral("player start error: ") + QString::fromUtf8(e.what()));
         started = false;
@@ -68,15 +63,20 @@ QCoro::Task<> ProjectPreviewController::startPlayer() {
         startTimer();
     }
     project->notifyListeners();
+    if (!started && player->noSoundOutput() && onNoSoundOutput) onNoSoundOutput();
 }
 
 QCoro::Task<> ProjectPreviewController::restartPlayer() {
     if (_isStarting) co_return;
     auto project = _project.lock();
     if (!project) co_return;
-    if (_player || _recorder) co_await stop();
+    if (_player || _recorder) {
+        auto stopping = stop();
+        co_await stopping;
+    }
     project->setPreviewPts(0);
-    co_await startPlayer();
+    auto starting = startPlayer();
+    co_await starting;
 }
 
 QCoro::Task<bool> ProjectPreviewController::startRecord(QString device, std::shared_ptr<EditRecordSlice> slice) {
@@ -84,7 +84,10 @@ QCoro::Task<bool> ProjectPreviewController::startRecord(QString device, std::sha
     auto project = _project.lock();
     if (!project || !slice) co_return false;
     _recordRequested = true;
-    if (_player || _recorder) co_await stop();
+    if (_player || _recorder) {
+        auto stopping = stop();
+        co_await stopping;
+    }
     _isStarting = true;
 
     auto recorder = std::make_shared<AudioSliceRecorder>(project, slice);
@@ -106,7 +109,8 @@ QCoro::Task<bool> ProjectPreviewController::startRecord(QString device, std::sha
 
     bool started = false;
     try {
-        started = co_await recorder->start(device);
+        auto starting = recorder->start(device);
+        started = co_await starting;
     } catch (const std::exception& e) {
         Logger::loge(QStringLiteral("recorder start error ") + QString::fromUtf8(e.what()));
         started = false;
@@ -133,8 +137,14 @@ QCoro::Task<> ProjectPreviewController::stop(bool updatePreviewPts) {
     _cancelTimer();
 
     try {
-        if (player) co_await player->stop();
-        if (recorder) co_await recorder->stop();
+        if (player) {
+            auto stopping = player->stop();
+            co_await stopping;
+        }
+        if (recorder) {
+            auto stopping = recorder->stop();
+            co_await stopping;
+        }
         if (updatePreviewPts) {
             // The last poll, not waited for: the play position lands where the sound stopped and
             // a recording slice gets its final length.
@@ -152,10 +162,27 @@ QCoro::Task<> ProjectPreviewController::stop(bool updatePreviewPts) {
 }
 
 void ProjectPreviewController::_cancelTimer() {
+    if (_endTimer) _endTimer->stop();
     // Later, not now: a stop may come from a listener inside this timer's own tick.
     if (!_timer) return;
     _timer->stop();
     _timer.release()->deleteLater();
+}
+
+void ProjectPreviewController::_onPlayerEnded(const std::shared_ptr<EditProjectPlayer>& ended) {
+    // Every poll after the end reports it; one timer of the controller's own waits for the stop,
+    // so nothing waiting is left behind when the playback is over, and every stop cancels it.
+    if (!ended || ended != _player) return;
+    if (!_endTimer) {
+        _endTimer = std::make_unique<QTimer>();
+        _endTimer->setSingleShot(true);
+        _endTimer->setInterval(kEndStopDelayMs);
+        QObject::connect(_endTimer.get(), &QTimer::timeout, [this] {
+            auto project = _project.lock();
+            if (project && _player) detach([project] { return project->previewController().stop(); }, "end of playback");
+        });
+    }
+    if (!_endTimer->isActive()) _endTimer->start();
 }
 
 void ProjectPreviewController::startTimer() {

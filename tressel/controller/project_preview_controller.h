@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -60,6 +61,9 @@ public:
     // (Re)starts the 30 ms poll.
     void startTimer();
 
+    // Called when a playback start fails for want of a sound output; the main view tells the user.
+    std::function<void()> onNoSoundOutput;
+
     bool isStarting() const { return _isStarting; }
     bool recordRequested() const { return _recordRequested; }
     void setRecordRequested(bool requested) { _recordRequested = requested; }
@@ -71,6 +75,8 @@ public:
 private:
     void _poll();
     void _cancelTimer();
+    // The player reached the project's end: it is stopped 100 ms later, if it still plays.
+    void _onPlayerEnded(const std::shared_ptr<EditProjectPlayer>& ended);
     void _notify();
 
     std::weak_ptr<EditProject> _project;
@@ -79,6 +85,7 @@ private:
     std::shared_ptr<EditProjectPlayer> _player;
     std::shared_ptr<AudioSliceRecorder> _recorder;
     std::unique_ptr<QTimer> _timer;
+    std::unique_ptr<QTimer> _endTimer;
 };
 
 } // namespace tressel

@@ -5,10 +5,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "tressel/app_config/app_config.h"
 #include "tressel/controller/project_preview_controller.h"
@@ -29,6 +42,7 @@
 #include "tressel/undo/material_changes.h"
 #include "tressel/works/works_reader.h"
 #include "tressel/works/works_writer.h"
+#include "tressel/runtime/uncaught_error.h"
 
 namespace tressel {
 
@@ -36,6 +50,10 @@ namespace tressel {
 // a co_await in the same full expression.
 
 WorksController* WorksController::_running = nullptr;
+quint64 WorksController::_autoSavesBegun = 0;
+quint64 WorksController::_autoSavesSuperseded = 0;
+QFuture<void> WorksController::_lastAutoSave;
+std::function<QCoro::Task<>(WorksController::AutoSaveStep)> WorksController::autoSaveStep;
 
 namespace {
 
@@ -46,24 +64,30 @@ MessageDialog<int> noticeDialog(const S& s, const QString& text, QSizeF size = k
     return MessageDialog<int>{size, s.hint(), text, {{s.confirm(), 0}}};
 }
 MessageDialog<int> replaceDialog(const S& s) {
-    return MessageDialog<int>{kHintSize, s.hint(), s.askReplace(), {{s.confirm(), 1}, {s.cancel(), 0}}};
+    return MessageDialog<int>{kHintSize, s.hint(), s.askReplace(), {{s.confirm(), 1}, {s.cancel(), 0}}, Qt::AlignRight,
+                              /*defaultButton=*/0, /*cancelButton=*/1};
 }
 MessageDialog<int> savePromptDialog(const S& s) {
     return MessageDialog<int>{
-        kHintSize, s.hint(), s.askSave(), {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}}, Qt::AlignRight};
+        kHintSize, s.hint(), s.askSave(), {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}}, Qt::AlignRight,
+        /*defaultButton=*/0, /*cancelButton=*/2};
 }
 MessageDialog<int> missingWorksDialog(const S& s) {
-    return MessageDialog<int>{kHintSize, s.hint(), s.fileNoExist(), {{s.delete_(), 1}, {s.cancel(), 0}}};
+    return MessageDialog<int>{kHintSize, s.hint(), s.fileNoExist(), {{s.delete_(), 1}, {s.cancel(), 0}}, Qt::AlignRight,
+                              /*defaultButton=*/0, /*cancelButton=*/1};
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+// Writes `bytes` to `path` and forces them to the disk; empty on success, else why not.
+QString writeWholeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
+#ifdef Q_OS_WIN
+    if (_commit(file.handle()) != 0) return QStringLiteral("cannot flush to disk");
+#else
+    if (::fsync(file.handle()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    return {};
 }
 
 } // namespace
@@ -96,14 +120,19 @@ QString WorksController::autoSavePathFor(const QString& worksFile) {
     return QDir(folder).filePath(QStringLiteral("~temp_") + file.completeBaseName() + QStringLiteral(".orv2"));
 }
 
-QString WorksController::missingFilesText(const QString& header, const QStringList& files) {
+QString WorksController::fileListText(const QString& header, const QStringList& names) {
     QString text = header;
-    for (qsizetype i = 0; i < std::min<qsizetype>(files.size(), 6); ++i) {
-        text += QLatin1Char('(') + QString::number(i + 1) + QStringLiteral(") ") +
-                QFileInfo(files[i]).absoluteFilePath() + QLatin1Char('\n');
+    for (qsizetype i = 0; i < std::min<qsizetype>(names.size(), 6); ++i) {
+        text += QLatin1Char('(') + QString::number(i + 1) + QStringLiteral(") ") + names[i] + QLatin1Char('\n');
     }
-    if (files.size() > 6) text += QStringLiteral("...");
+    if (names.size() > 6) text += QStringLiteral("...");
     return text;
+}
+
+QString WorksController::missingFilesText(const QString& header, const QStringList& files) {
+    QStringList paths;
+    for (const QString& file : files) paths << QFileInfo(file).absoluteFilePath();
+    return fileListText(header, paths);
 }
 
 QSizeF WorksController::missingFilesSize(const QString& text, qsizetype count) {
@@ -168,9 +197,12 @@ NoncancelableProgressDialog* WorksController::_showProgress(const QString& messa
     return dialog;
 }
 
-void WorksController::_deleteAutoSaveFile() {
-    if (context.appConfig->autoSavePath.isEmpty()) return;
-    QFile::remove(context.appConfig->autoSavePath); // a failure leaves a stale file, nothing worse
+void WorksController::_deleteAutoSaveFile(const QString& worksFile) {
+    // A failure leaves a stale file behind, nothing worse; the project's own one is older than
+    // the project now, so no start offers it.
+    if (!context.appConfig->autoSavePath.isEmpty()) QFile::remove(context.appConfig->autoSavePath);
+    // The project's own auto-save file goes too, also when its record never reached the settings.
+    if (!worksFile.isEmpty()) QFile::remove(autoSavePathFor(worksFile));
 }
 
 // --- the save prompt ----------------------------------------------------------------------
@@ -189,7 +221,8 @@ QCoro::Task<WorksController::PromptAnswer> WorksController::_savePrompt() {
         co_return saved ? PromptAnswer::proceed : PromptAnswer::cancel;
     }
     if (answer == 2) {
-        _deleteAutoSaveFile();
+        supersedeAutoSaves();
+        _deleteAutoSaveFile(QString());
         context.appConfig->autoSavePath.clear();
         co_return PromptAnswer::proceed;
     }
@@ -239,7 +272,8 @@ QCoro::Task<bool> WorksController::_internalSaveWorks() {
             auto writing = writer.write(path);
             co_await writing;
         }
-        _deleteAutoSaveFile();
+        supersedeAutoSaves();
+        _deleteAutoSaveFile(path);
         app.setWorksPath(path);
         app.setWorksInfo(S::of(context.view).saveProjectSuccess(_fileName(path)));
         config.addWorks(path);
@@ -304,6 +338,8 @@ QCoro::Task<> WorksController::_internalReadWorks(QString path) {
         info.reset();
     }
     QObject::disconnect(connection);
+    // An auto-save still under way wrote the project that the reader replaced.
+    if (info || *touched) supersedeAutoSaves();
 
     AppModel& app = *context.appModel;
     if (!info) {
@@ -399,6 +435,7 @@ QCoro::Task<> WorksController::_internalCreateWorks() {
     co_await writing;
 
     if (QFileInfo::exists(path)) {
+        supersedeAutoSaves();
         app.setWorksInfo(S::of(context.view).saveProjectSuccess(_fileName(path)));
         app.setWorksArchived(false);
         context.appConfig->addWorks(path);
@@ -486,27 +523,82 @@ QCoro::Task<> WorksController::_internalArchiveWorks() {
 
 // --- auto-save ----------------------------------------------------------------------------
 
+void WorksController::supersedeAutoSaves() { _autoSavesSuperseded = _autoSavesBegun; }
+
+QString WorksController::recoverableAutoSave(const AppConfig& config) {
+    if (!config.autoSavePath.isEmpty() && QFileInfo(config.autoSavePath).isFile()) return config.autoSavePath;
+    if (config.worksHistory.isEmpty()) return {};
+    const QFileInfo project(config.worksHistory.first());
+    if (!project.isFile()) return {};
+    const QFileInfo autoSave(autoSavePathFor(project.absoluteFilePath()));
+    if (autoSave.isFile() && autoSave.lastModified() > project.lastModified()) return autoSave.absoluteFilePath();
+    return {};
+}
+
 QCoro::Task<> WorksController::autoSaveWorks() {
     const auto self = shared_from_this();
     if (!ChangeStack::instance().isChanged()) co_return;
+    const quint64 serial = ++_autoSavesBegun;
+    const auto stale = [serial] { return serial <= _autoSavesSuperseded; };
+
+    // One at a time: two auto-saves of one project would write the same temporary file.
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    QFuture<void> before = std::exchange(_lastAutoSave, ended->future());
+    struct End {
+        std::shared_ptr<QPromise<void>> promise;
+        ~End() { promise->finish(); }
+    } end{ended};
+    if (before.isValid() && !before.isFinished()) {
+        co_await before;
+    }
+    if (stale()) co_return;
+
     qDebug() << "ready to auto save";
+    QString part;
     try {
         AppModel& app = *context.appModel;
         const QString worksFile = app.worksPath().isEmpty() ? app.worksTempPath() : app.worksPath();
         const QString path = autoSavePathFor(worksFile);
-        // The writer replaces the file through a temporary one, so a crash mid-write leaves the
-        // previous auto-save whole.
+        part = path + QStringLiteral(".part");
         WorksWriter writer(context.project, context.resource);
-        auto writing = writer.write(path);
-        co_await writing;
-        app.setWorksInfo(S::of(context.view).autoProjectSuccess(_fileName(path)));
-        context.appConfig->autoSavePath = path;
-        auto flushing = context.appConfig->flush();
+        const QByteArray bytes = writer.writeToString().toUtf8();
+        QFuture<QString> writing = QtConcurrent::run([part, bytes] { return writeWholeFile(part, bytes); });
+        const QString error = co_await writing;
+        if (!error.isEmpty()) throw std::runtime_error("cannot write " + part.toStdString() + ": " + error.toStdString());
+        if (autoSaveStep) {
+            auto pausing = autoSaveStep(AutoSaveStep::written);
+            co_await pausing;
+        }
+        if (stale()) {
+            QFile::remove(part);
+            co_return;
+        }
+
+        AppConfig& config = *context.appConfig;
+        config.autoSavePath = path;
+        auto flushing = config.flush();
         co_await flushing;
+        if (autoSaveStep) {
+            auto pausing = autoSaveStep(AutoSaveStep::recorded);
+            co_await pausing;
+        }
+        if (stale()) {
+            QFile::remove(part);
+            co_return;
+        }
+        // Nothing is awaited from the test above to the rename: no Save can come in between.
+        std::error_code renameError;
+        std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(path.toStdU16String()),
+                                renameError);
+        if (renameError) throw std::runtime_error("cannot rename " + part.toStdString() + ": " + renameError.message());
+        part.clear();
+        app.setWorksInfo(S::of(context.view).autoProjectSuccess(_fileName(path)));
         qDebug() << "autoSaveWorks path= " << path;
     } catch (...) {
         qDebug() << "autoSaveWorks error:" << errorText(std::current_exception());
     }
+    if (!part.isEmpty()) QFile::remove(part);
 }
 
 } // namespace tressel

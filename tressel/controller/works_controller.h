@@ -12,6 +12,7 @@
 // The controller keeps itself alive across its awaits (create() hands out a shared_ptr). The
 // models of the context belong to the views and outlive every operation. UI thread only.
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
@@ -68,15 +69,39 @@ public:
     QCoro::Task<> createWorks();
     // Archive.
     QCoro::Task<> archiveWorks();
-    // One auto-save: writes "~temp_<name>.orv2" while the project is modified. Not guarded.
+    // One auto-save: writes "~temp_<name>.orv2" while the project is modified. Not guarded, but
+    // auto-saves run one after another. The text goes to "~temp_<name>.orv2.part" first; the
+    // file's path is then recorded in "AppConfig.ini" and only then does the text take the
+    // file's name, so a crash at any moment leaves the offer of the previous auto-save or of
+    // this one, and never a whole auto-save file that no start offers. An auto-save that a Save,
+    // New, Open or "Don't save" overtook (see supersedeAutoSaves) is dropped with its text.
     QCoro::Task<> autoSaveWorks();
+
+    // Makes every auto-save begun until now stale: one still under way records nothing and
+    // leaves no file behind. Called when the project was saved, replaced or its changes thrown
+    // away, so that only an auto-save begun afterwards can be offered at the next start.
+    static void supersedeAutoSaves();
+    // The auto-save file a start offers for recovery: the recorded one when it exists,
+    // otherwise the auto-save file beside the most recent project when it is newer than that
+    // project (an auto-save whose record did not reach the settings file); empty for none.
+    static QString recoverableAutoSave(const AppConfig& config);
+
+    // Where an auto-save stands when `autoSaveStep` is awaited: its text is written under the
+    // temporary name, or its path is recorded too (the text not yet renamed).
+    enum class AutoSaveStep { written, recorded };
+    // Test seam, empty in the program: awaited at each of those points of every auto-save.
+    static std::function<QCoro::Task<>(AutoSaveStep)> autoSaveStep;
 
     // Width of the widest line of `text` at font size 12.
     static double calcTextSize(const QString& text);
 
     // The auto-save file of a project whose file is (or would be) `worksFile`.
     static QString autoSavePathFor(const QString& worksFile);
-    // The missing-files message for `files`, and its box size.
+    // `header` followed by one line "(k) name" for each of the first six names and "..." after
+    // them when there are more.
+    static QString fileListText(const QString& header, const QStringList& names);
+    // The missing-files message for `files` (listed by full path), and the box size of such a
+    // list of `count` names.
     static QString missingFilesText(const QString& header, const QStringList& files);
     static QSizeF missingFilesSize(const QString& text, qsizetype count);
 
@@ -102,11 +127,17 @@ private:
     QCoro::Task<> _notice(QString text);
     void _noticeLater(QString text);
     NoncancelableProgressDialog* _showProgress(const QString& message);
-    void _deleteAutoSaveFile();
+    // Deletes the recorded auto-save file and the one of the project file `worksFile` (if named).
+    void _deleteAutoSaveFile(const QString& worksFile);
     void _stopPlayer();
     QString _fileName(const QString& path) const;
 
     static WorksController* _running;
+    // Auto-saves begun so far, and how many of the first of them are stale.
+    static quint64 _autoSavesBegun;
+    static quint64 _autoSavesSuperseded;
+    // Completes when the latest auto-save begun has ended.
+    static QFuture<void> _lastAutoSave;
 };
 
 using WorksControllerPtr = std::shared_ptr<WorksController>;

@@ -40,6 +40,9 @@ QSize LocalTextPainter::imageSize(QSizeF target, double fontSize) {
 
 QImage LocalTextPainter::renderImage(const TextDrawRequest& request) {
     const QSize size = imageSize(request.size, request.fontSize);
+    // The size comes from a project file or a panel: refused before anything is allocated, as
+    // the project reader refuses a text item beyond it.
+    if (!dorv::pictureSizeWithinBound(size.width(), size.height())) return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(Qt::transparent);

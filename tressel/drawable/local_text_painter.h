@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 
+#include "platform/dorv_host/picture_bound.h"
 #include "tressel/drawable/text_draw_request.h"
 
 namespace tressel {
@@ -19,7 +20,8 @@ public:
     // PNG bytes of the image; empty bytes when no image could be made.
     static QCoro::Task<QByteArray> drawTextToImage(TextDrawRequest request);
 
-    // The drawing itself (premultiplied ARGB); a null image when it cannot be made.
+    // The drawing itself (premultiplied ARGB); a null image when it cannot be made or would be
+    // wider or higher than dorv::kMaxPictureSide, the bound of every picture.
     static QImage renderImage(const TextDrawRequest& request);
     static QByteArray encodePng(const QImage& image);
     // The size of the image for a target size and a font size in pixels.

@@ -50,7 +50,8 @@ QCoro::Task<> UiProxy::onMessage(std::any message) {
     const _DrawTextProxyMessage copy = *request;
     QByteArray bytes;
     try {
-        bytes = co_await LocalTextPainter::drawTextToImage(copy.request);
+        auto drawing = LocalTextPainter::drawTextToImage(copy.request);
+        bytes = co_await drawing;
     } catch (const std::exception& e) {
         qWarning() << "text proxy drawing failed:" << e.what();
         bytes.clear();
@@ -60,7 +61,10 @@ QCoro::Task<> UiProxy::onMessage(std::any message) {
 
 QCoro::Task<QByteArray> UiProxy::drawTextToImageProxy(TextDrawRequest request, UiProxySendPort port,
                                                       std::chrono::milliseconds timeout) {
-    if (onUiThread()) co_return co_await LocalTextPainter::drawTextToImage(std::move(request));
+    if (onUiThread()) {
+        auto drawing = LocalTextPainter::drawTextToImage(std::move(request));
+        co_return co_await drawing;
+    }
     if (!port) co_return QByteArray();
 
     auto reply = AnyPort::create();

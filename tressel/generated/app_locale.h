@@ -15,7 +15,8 @@ struct AppLocale {
     std::optional<QString> countryCode;
 
     AppLocale() = default;
-    explicit AppLocale(QString language, std::optional<QString> country = std::nullopt)
+    explicit AppLocale(QString language) : languageCode(std::move(language)) {}
+    AppLocale(QString language, std::optional<QString> country)
         : languageCode(std::move(language)), countryCode(std::move(country)) {}
     AppLocale(QString language, std::optional<QString> script, std::optional<QString> country)
         : languageCode(std::move(language)), scriptCode(std::move(script)),

@@ -8,7 +8,12 @@ const AppLocalizationDelegate& AppLocalizationDelegate::instance() {
 }
 
 QList<AppLocale> AppLocalizationDelegate::supportedLocales() const {
-    return {AppLocale(QStringLiteral("en")), AppLocale(QStringLiteral("zh"))};
+    // Filled in place: GCC takes the copies of an initializer list, or of emplace's temporary,
+    // for reads of the empty optionals' contents.
+    QList<AppLocale> locales(2);
+    locales[0].languageCode = QStringLiteral("en");
+    locales[1].languageCode = QStringLiteral("zh");
+    return locales;
 }
 
 bool AppLocalizationDelegate::_isSupported(const AppLocale& locale) const {

@@ -3,13 +3,16 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QEventLoop>
+#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "quelm/blocking_audio_mixer.h"
@@ -74,6 +77,22 @@ bool isVideoPath(const QString& path) {
     return extension != QLatin1String(".mp3");
 }
 
+// Where the file is written until it is whole: "~export_" and its name in its folder, so the
+// extension that picks the container is kept.
+QString temporaryPathOf(const QString& path) {
+    const QFileInfo file(path);
+    return file.dir().filePath(QStringLiteral("~export_") + file.fileName());
+}
+
+// Gives the written file its final name, replacing what had it; empty on success, else why not.
+std::string renameToFinal(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error) return "cannot rename " + from.toStdString() + " to " + to.toStdString() + ": " + error.message();
+    return {};
+}
+
 // One sounding slice's samples for one block, asked for and not yet in.
 struct BlockRead {
     EditSlicePtr slice;
@@ -110,6 +129,7 @@ struct Session {
     // Kept from block to block: one slice's samples placed in a block, and a block's answers.
     std::vector<std::uint8_t> packet;
     std::vector<std::optional<QByteArray>> arrived;
+    SoundFailures soundFailures;
     std::string frameError;
 };
 
@@ -219,16 +239,15 @@ QCoro::Task<> mixBlock(Session& s, std::int64_t g, std::int64_t& position) {
     s.readAhead.pop_front();
     std::vector<std::optional<QByteArray>>& arrived = s.arrived;
     arrived.clear();
-    // Every read is awaited, also after one failed, so that none is left running on a decoder.
-    std::exception_ptr failure;
+    // Every read is awaited; one that failed is that slice's silence.
     for (auto& source : sources) {
         try {
             arrived.push_back(co_await std::move(source.samples));
         } catch (...) {
-            if (!failure) failure = std::current_exception();
+            arrived.push_back(std::nullopt);
+            s.soundFailures.report(*source.slice, std::current_exception());
         }
     }
-    if (failure) std::rethrow_exception(failure);
     std::vector<std::uint8_t>& packet = s.packet;
     packet.resize(OutputThread::kBlockBytes);
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -451,6 +470,8 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     };
 
     const bool videoExport = isVideoPath(param.path);
+    // A crash leaves only this name behind; the next export of the same name writes over it.
+    const QString temporaryPath = temporaryPathOf(param.path);
     const int fps = param.frameRate > 0 ? param.frameRate : 30;
     const double speed = param.speed > 0 ? param.speed : 1.0;
 
@@ -500,7 +521,7 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
             auto ppsReading = s.video->pps();
             pps = (co_await ppsReading).value_or(QByteArray());
         }
-        auto writerCreating = MediaWriter::create(param.path, extradata, videoExport, param.width, param.height, fps,
+        auto writerCreating = MediaWriter::create(temporaryPath, extradata, videoExport, param.width, param.height, fps,
                                                   param.bitrate, param.keyFrameInterval, sps, pps);
         s.writer = co_await writerCreating;
         auto audioLinking = s.audio->setWriter(s.writer);
@@ -677,6 +698,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     }
     // A clean-up step that failed after a clean run means the file is not whole either.
     if (failure.empty() && !closing.empty()) failure = closing;
+    // A whole file, or a cancelled one that ends early but plays, takes its final name; a failed
+    // one keeps the temporary name, so it never looks finished.
+    if (failure.empty() && s.writer) failure = renameToFinal(temporaryPath, param.path);
     if (!failure.empty()) Logger::logf(QStringLiteral("output thread error ") + QString::fromStdString(failure));
 
     OutputProgress last;

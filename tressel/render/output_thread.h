@@ -13,6 +13,12 @@
 // cancels the export at the top of the next frame. The runtime notifies the exit port when the
 // thread ends, with the text of an error that escaped it (empty for a clean end).
 //
+// The file is written as "~export_<name>" in the target's folder and renamed to its own name
+// once the writer has closed it, after a complete run or a cancel (a shorter file that plays);
+// a failed export keeps the temporary name and a crash leaves only that name, so no file under
+// the chosen name ever looks finished without being so. An existing file of the chosen name is
+// replaced only by that rename.
+//
 // Failures: an error in set-up or in the frame loop does not abandon the file. The thread
 // closes what it opened (encoders flushed where they can be, the writer destroyed, which writes
 // the trailer), logs "output thread error " and the error, and sends its last report marked

@@ -14,13 +14,15 @@ void RenderManager::notifyRealTimePreview() {
 QCoro::Task<> RenderManager::startPreview() {
     auto thread = std::make_shared<PreviewThread>(previewOptions);
     _previewThread = thread;
-    co_await thread->start();
+    auto starting = thread->start();
+    co_await starting;
 }
 
 QCoro::Task<> RenderManager::stopPreview() {
     auto thread = _previewThread;
     if (!thread) co_return;
-    co_await thread->stop();
+    auto stopping = thread->stop();
+    co_await stopping;
     // A start that came in meanwhile has put its own thread in the slot; that one stays.
     if (_previewThread == thread) _previewThread.reset();
 }

@@ -22,7 +22,8 @@ template <typename MakeTask>
 void detach(MakeTask&& make, const char* what = "task") {
     [](auto make, const char* what) -> QCoro::Task<> {
         try {
-            co_await make();
+            auto pending = make();
+            co_await pending;
         } catch (const std::exception& e) {
             reportUncaughtError(QString::fromUtf8(what) + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -32,6 +33,9 @@ void detach(MakeTask&& make, const char* what = "task") {
 }
 
 // Suspends the calling coroutine for `ms` milliseconds on the current thread's event loop.
-inline QCoro::Task<> delay(std::chrono::milliseconds ms) { co_await QCoro::sleepFor(ms); }
+inline QCoro::Task<> delay(std::chrono::milliseconds ms) {
+    auto waiting = QCoro::sleepFor(ms);
+    co_await waiting;
+}
 
 } // namespace tressel

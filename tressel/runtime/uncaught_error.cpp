@@ -25,4 +25,14 @@ void reportUncaughtError(const QString& text) noexcept {
     }
 }
 
+QString errorText(std::exception_ptr error, const QString& unknown) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return unknown;
+}
+
 } // namespace tressel

@@ -79,11 +79,13 @@ void ChangeStack::redo() {
 }
 
 bool ChangeStack::isChanged() const {
+    if (_modifiedOutside) return true;
     if (_undoQueue.empty()) return _hasMark;
     return !_hasMark || _markedGroup.lock() != _undoQueue.back();
 }
 
 void ChangeStack::mark() {
+    _modifiedOutside = false;
     if (_undoQueue.empty()) {
         // Saving an empty history means the file matches what is shown: forget older marks.
         _markedGroup.reset();
@@ -99,6 +101,7 @@ void ChangeStack::clearHistory() {
     _redoQueue.clear();
     _markedGroup.reset();
     _hasMark = false;
+    _modifiedOutside = false;
     emit changed();
 }
 

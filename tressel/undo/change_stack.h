@@ -5,7 +5,9 @@
 // which executes them and stores them as one undo step. The stack keeps at most 21 executed
 // groups and a queue of undone ones; a new group empties the redo queue. mark() remembers the
 // newest group when the project is saved, so isChanged() tells whether the project differs
-// from its file. disable() blocks undo and redo while a recording runs; edits still work.
+// from its file. markModified() makes it say so for an edit that leaves no undo step (volume,
+// mute, the crop editor's keep-aspect choice), so such an edit is neither lost on close nor
+// skipped by auto-save. disable() blocks undo and redo while a recording runs; edits still work.
 //
 // One stack per thread (instance()), so the export thread's private project never shares a
 // history with the user-interface thread. Listeners hear every change through changed();
@@ -43,6 +45,9 @@ public:
     bool isChanged() const;
     // Called after the project was saved, archived or created.
     void mark();
+    // The project changed outside the history: isChanged() holds until the next mark() or
+    // clearHistory(). No group is stored and listeners hear nothing.
+    void markModified() { _modifiedOutside = true; }
     void clearHistory();
 
     void disable();
@@ -50,6 +55,10 @@ public:
     bool isDisabled() const { return _disabled; }
 
     std::size_t undoCount() const { return _undoQueue.size(); }
+    // The newest executed group, or null when there is none.
+    std::shared_ptr<const ChangeList> newestGroup() const {
+        return _undoQueue.empty() ? nullptr : _undoQueue.back();
+    }
     std::size_t redoCount() const { return _redoQueue.size(); }
 
     // The project whose play position must be set again after `change` ran, or null.
@@ -69,6 +78,7 @@ private:
     // Weak, so a trimmed marked group is freed; _hasMark keeps "a mark exists" apart from it.
     std::weak_ptr<const ChangeList> _markedGroup;
     bool _hasMark = false;
+    bool _modifiedOutside = false;
     bool _disabled = false;
 };
 

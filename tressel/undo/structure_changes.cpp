@@ -12,7 +12,8 @@ namespace change_detail {
 void showAtPlayPosition(const EditProjectPtr& project, const EditSlicePtr& slice) {
     detach(
         [project, slice]() -> QCoro::Task<> {
-            co_await slice->updateFrame(project->previewPts());
+            auto updating = slice->updateFrame(project->previewPts());
+            co_await updating;
             slice->updateGraphicsVisible(project->previewPts());
         },
         "slice frame update");
@@ -152,11 +153,14 @@ RemoveTransitionChange::RemoveTransitionChange(EditProjectPtr project, EditTrans
 
 void RemoveTransitionChange::execute() {
     _transition->setSelected(false);
+    const auto& list = _project->transitions;
+    const auto it = std::find(list.begin(), list.end(), _transition);
+    _index = it == list.end() ? -1 : static_cast<int>(it - list.begin());
     _project->removeTransitionItem(_transition);
 }
 
 void RemoveTransitionChange::undo() {
-    _project->addTransitionItem(_transition);
+    _project->addTransitionItem(_transition, _index);
     detach([transition = _transition, t = _project->previewPts()] { return transition->readFrame(t); },
            "transition frame");
     _transition->updateGraphicsVisible(_project->previewPts());

@@ -80,6 +80,8 @@ private:
     EditTransitionSlicePtr _transition;
 };
 
+// Takes a transition out of the project; undo puts it back at the place in the list it had
+// when the record executed, as the track records do.
 class RemoveTransitionChange : public Change {
 public:
     RemoveTransitionChange(EditProjectPtr project, EditTransitionSlicePtr transition);
@@ -91,6 +93,7 @@ public:
 private:
     EditProjectPtr _project;
     EditTransitionSlicePtr _transition;
+    int _index = -1;
 };
 
 // Frame follow-ups shared by the records.

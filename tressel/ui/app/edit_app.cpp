@@ -22,12 +22,15 @@
 #include "tressel/generated/l10n.h"
 #include "tressel/render/render_manager.h"
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/widget/track/audio_waveforms/extract_wav_singleton.h"
 #include "tressel/ui/app/app_window.h"
 #include "tressel/ui/app/export_state.h"
 #include "tressel/ui/app/root_models.h"
+#include "tressel/ui/app/works_context.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
 #include "tressel/ui/widget/home/home_widget.h"
 #include "tressel/undo/change_stack.h"
+#include "tressel/runtime/uncaught_error.h"
 
 namespace tressel {
 
@@ -36,16 +39,6 @@ namespace {
 constexpr auto kTempPrefix = "~temp_";
 // Space restarts from 0 when the play position is this close to the end.
 constexpr std::int64_t kEndMarginMs = 40;
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Removes `path` off the user-interface thread; a failure reaches the uncaught-error receiver.
 void deleteFileLater(const QString& path) {
@@ -134,6 +127,7 @@ EditApp::EditApp(RootModels& models, QStringList args, AppWindow* window, EditAp
 EditApp::~EditApp() {
     SingleInstanceManager::removeListener(this);
     if (_started) TimedSaveController::instance().onAutoSave = nullptr;
+    if (_started && _models.project) _models.project->previewController().onNoSoundOutput = nullptr;
     if (_started && !_rendererStopped) {
         _rendererStopped = true;
         auto stop = _services.stopPreview;
@@ -142,20 +136,14 @@ EditApp::~EditApp() {
 }
 
 WorksControllerPtr EditApp::works() {
-    WorksContext c;
-    c.view = this;
-    c.appModel = _models.appModel.get();
-    c.appConfig = _models.appConfig.get();
-    c.resource = _models.resource;
-    c.project = _models.project;
-    c.viewport = _models.viewport.get();
-    c.fileDialogs = _services.fileDialogs;
-    return WorksController::create(std::move(c));
+    return WorksController::create(worksContextOf(this, _models, _services.fileDialogs));
 }
 
 void EditApp::start() {
     if (_started) return;
     _started = true;
+    // Waveform copies unused for long go first; nothing waits for the scan.
+    detach([] { return ExtractWavSingleton::instance().checkAndDeleteOldFiles(); }, "wav clean-up");
 
     // Closing asks first.
     if (_window) {
@@ -171,6 +159,9 @@ void EditApp::start() {
 
     // The project exists from here on; the models made it with its 1280x720 canvas.
     Q_ASSERT(_models.project);
+    _models.project->previewController().onNoSoundOutput = [self = QPointer<EditApp>(this)] {
+        if (self) self->_showNoSoundOutput();
+    };
 
     // Before the service's stop code ends the run, the export is cancelled and a modified
     // project is written to its auto-save file, so the next start offers it back.
@@ -191,8 +182,9 @@ void EditApp::start() {
     timer.start();
 
     // Recovery wins over a project named on the command line.
-    const QString autoSave = _models.appConfig->autoSavePath;
-    if (!autoSave.isEmpty() && QFileInfo::exists(autoSave)) {
+    const QString autoSave = WorksController::recoverableAutoSave(*_models.appConfig);
+    if (!autoSave.isEmpty()) {
+        _models.appConfig->autoSavePath = autoSave;
         QTimer::singleShot(_services.recoveryDelay, this, [this] {
             detach([this, self = QPointer<EditApp>(this)]() -> QCoro::Task<> {
                 if (!self) co_return;
@@ -225,6 +217,21 @@ void EditApp::_openLater(const QString& path) {
 
 void EditApp::onSecondInstance(const QStringList& args) {
     if (_isProjectArgument(args)) _openLater(args.first());
+}
+
+void EditApp::_showNoSoundOutput() {
+    // Once a run: every later Play fails the same way until a device appears, and the editor
+    // is meant to stay usable without sound rather than to nag.
+    if (_noSoundOutputShown) return;
+    _noSoundOutputShown = true;
+    const S& s = S::of(this);
+    const MessageDialog<int> notice{QSizeF(300, 140), s.error(), s.noSoundOutput(), {{s.confirm(), 0}}, Qt::AlignRight};
+    QPointer<QWidget> self(this);
+    detach([notice, self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto showing = notice.show(self);
+        co_await showing;
+    }, "no sound output notice");
 }
 
 void EditApp::_onAutoSaveTimeout() {
@@ -283,6 +290,7 @@ QCoro::Task<> EditApp::_closeRequest() {
         prompt.text = s.titleAskSave();
         prompt.buttons = {{s.save(), 1}, {s.noneSave(), 2}, {s.cancel(), 0}};
         prompt.alignment = Qt::AlignRight;
+        prompt.cancelButton = 2;
         _closePromptPending = true;
         auto asking = prompt.show(this);
         const std::optional<int> answer = co_await asking;
@@ -291,6 +299,7 @@ QCoro::Task<> EditApp::_closeRequest() {
         if (answer != 1 && answer != 2) co_return;
         AppConfig& config = *_models.appConfig;
         if (*answer == 2) {
+            WorksController::supersedeAutoSaves();
             if (!config.autoSavePath.isEmpty()) deleteFileLater(config.autoSavePath);
             config.autoSavePath.clear();
         } else {

@@ -97,6 +97,8 @@ private:
     QCoro::Task<> _nextFrame();
     QCoro::Task<> _previousFrame();
     void _onAutoSaveTimeout();
+    // Tells the user, once, that playback found no sound output.
+    void _showNoSoundOutput();
     void _openLater(const QString& path);
     static bool _isProjectArgument(const QStringList& args);
 
@@ -113,6 +115,7 @@ private:
     bool _ctrlDown = false;
     bool _shiftDown = false;
     bool _savedAutoAlign = false;
+    bool _noSoundOutputShown = false;
 };
 
 // The program's own services for a main view over `models`.

@@ -155,6 +155,7 @@ QCoro::Task<> PlatformApp::run() {
     _done("stickers");
 
     _window = std::make_unique<AppWindow>();
+    SingleInstanceManager::setWindow(_window.get());
     _done("window manager");
 
     const QString configPath = AppConfig::defaultConfigPath();

@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdio>
@@ -53,6 +54,11 @@ std::shared_ptr<SingleInstanceHost>& hostSlot() {
 std::function<void(int)>& exitSlot() {
     static std::function<void(int)> exit;
     return exit;
+}
+
+QPointer<QWidget>& windowSlot() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
 // Reads one writer's message: everything it sends until it closes, but never more than one
@@ -138,7 +144,7 @@ QCoro::Task<bool> LockFileInstanceHost::isFirstInstance(QString pipeName) {
 }
 
 void LockFileInstanceHost::bringToFront() {
-    QWidget* w = window ? window() : nullptr;
+    QWidget* w = SingleInstanceManager::window();
     if (!w) return;
     if (w->isMinimized()) w->showNormal();
     w->raise();
@@ -163,6 +169,10 @@ std::shared_ptr<SingleInstanceHost> SingleInstanceManager::host() {
 void SingleInstanceManager::setHost(std::shared_ptr<SingleInstanceHost> host) { hostSlot() = std::move(host); }
 
 void SingleInstanceManager::setExit(std::function<void(int)> exit) { exitSlot() = std::move(exit); }
+
+void SingleInstanceManager::setWindow(QWidget* window) { windowSlot() = window; }
+
+QWidget* SingleInstanceManager::window() { return windowSlot(); }
 
 bool SingleInstanceManager::sendToFirstInstance(const QStringList& args, const QString& path) {
     QLocalSocket socket;

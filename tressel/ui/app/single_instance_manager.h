@@ -54,10 +54,8 @@ public:
     LockFileInstanceHost();
     ~LockFileInstanceHost() override;
     QCoro::Task<bool> isFirstInstance(QString pipeName) override;
+    // Raises and activates SingleInstanceManager::window(), when there is one.
     void bringToFront() override;
-
-    // The window brought to the front; none until the main window exists.
-    std::function<QWidget*()> window;
 
 private:
     std::unique_ptr<QLockFile> _lock;
@@ -89,6 +87,10 @@ public:
     static void setHost(std::shared_ptr<SingleInstanceHost> host);
     // How a later instance ends; by default the process leaves at once with the code.
     static void setExit(std::function<void(int code)> exit);
+    // The window a later start brings to the front: the main window once start-up made it, none
+    // before (or after it went).
+    static void setWindow(QWidget* window);
+    static QWidget* window();
 
     // Whether this process runs the pipe reader.
     static bool isReading();

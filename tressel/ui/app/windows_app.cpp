@@ -10,6 +10,9 @@
 #include "tressel/ui/view_model/language_provider.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 #include "tressel/ui/widget/parts/control_style.h"
+#include "tressel/ui/widget/track/audio_waveforms/extract_wav_singleton.h"
+#include "tressel/ui/widget/track/audio_waveforms/waveform_extraction_singleton.h"
+#include "tressel/ui/widget/track/video_thumbnail_manager.h"
 
 namespace tressel {
 
@@ -30,7 +33,14 @@ WindowsApp::WindowsApp(RootModels& models, QStringList args, AppWindow* window, 
     _editApp->setFocus(Qt::OtherFocusReason);
 }
 
-WindowsApp::~WindowsApp() { disconnect(_focusListener); }
+WindowsApp::~WindowsApp() {
+    // The dropped videos' thumbnails belong to this window's run of the editor.
+    VideoThumbnailManager::imageCache.clear();
+    WaveformExtractionSingleton::instance().waveformCache.clear();
+    // No WAV conversion outlives the editor.
+    ExtractWavSingleton::instance().stopAll();
+    disconnect(_focusListener);
+}
 
 void WindowsApp::_applyFrame() {
     if (_window) _window->setWindowTitle(LanguageProvider::getAppName());

@@ -19,10 +19,12 @@ AudioSliceRecorder::~AudioSliceRecorder() = default;
 QCoro::Task<bool> AudioSliceRecorder::start(QString device) {
     auto self = shared_from_this();
     std::weak_ptr<AudioSliceRecorder> weak = self;
-    _recorder = co_await AudioRecorder::create([weak] {
+    auto creating = AudioRecorder::create([weak] {
         if (auto recorder = weak.lock()) recorder->_hostStopped();
     });
-    if (co_await _recorder->start(device, _slice->path())) {
+    _recorder = co_await creating;
+    auto starting = _recorder->start(device, _slice->path());
+    if (co_await starting) {
         ChangeStack::instance().disable();
         co_return true;
     }
@@ -33,7 +35,9 @@ QCoro::Task<bool> AudioSliceRecorder::start(QString device) {
 
 QCoro::Task<> AudioSliceRecorder::updateProgress() {
     auto self = shared_from_this();
-    const std::int64_t length = _recorder ? co_await _recorder->progress() : -1;
+    if (!_recorder) co_return; // no length: nothing changes
+    auto asking = _recorder->progress();
+    const std::int64_t length = co_await asking;
     if (length < 0) co_return;
     auto project = _project.lock();
     if (!project) co_return;
@@ -54,7 +58,10 @@ QCoro::Task<> AudioSliceRecorder::stop() {
     } enableUndo;
 
     if (auto project = _project.lock()) project->unSelectedAll();
-    if (_recorder) co_await _recorder->stop();
+    if (_recorder) {
+        auto stopping = _recorder->stop();
+        co_await stopping;
+    }
     auto slice = _slice;
     detach([slice] { return slice->loadFile(); }, "recorded file load");
     _slice->setSelected(true);

@@ -61,7 +61,10 @@ public:
     // Takes the decoder and waits for its release. A failed release reaches the caller.
     QCoro::Task<> release() {
         DecoderPtr decoder = take();
-        if (decoder) co_await decoder->destroy();
+        if (decoder) {
+            auto destroying = decoder->destroy();
+            co_await destroying;
+        }
     }
 
     // Takes the decoder and releases it without waiting.
@@ -87,7 +90,8 @@ private:
             DecoderPtr decoder;
             std::exception_ptr failure;
             try {
-                decoder = co_await Decoder::create(info);
+                auto creating = Decoder::create(info);
+                decoder = co_await creating;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -104,7 +108,8 @@ private:
                 promise->finish();
                 if (decoder) {
                     try {
-                        co_await decoder->destroy();
+                        auto destroying = decoder->destroy();
+                        co_await destroying;
                     } catch (...) {
                     }
                 }

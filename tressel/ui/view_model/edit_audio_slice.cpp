@@ -14,12 +14,14 @@ void EditAudioSlice::setVolume(std::int64_t volume) { _volume = std::clamp<std::
 
 QCoro::Task<std::optional<QByteArray>> EditAudioSlice::readAudioSamples(std::int64_t t, std::int64_t length) {
     auto self = shared_from_this();
-    co_return co_await readSliceSamples(_audio, _mediaInfo, SliceTiming{start(), duration(), _offset}, t, length);
+    auto reading = readSliceSamples(_audio, _mediaInfo, SliceTiming{start(), duration(), _offset}, t, length);
+    co_return co_await reading;
 }
 
 QCoro::Task<> EditAudioSlice::closeDecoder() {
     auto self = shared_from_this();
-    co_await _audio.release();
+    auto releasing = _audio.release();
+    co_await releasing;
 }
 
 void EditAudioSlice::closeDecoderAsync() { _audio.releaseAsync(); }

@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 
+#include "platform/dorv_host/picture_bound.h"
 #include "quelm/gs_texture.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/view_model/edit_image_slice.h"
@@ -88,9 +89,13 @@ QList<GifStickerFrame> EditGifSlice::decodeGifFile(const QString& path) {
     QImageReader reader(path, "gif");
     reader.setDecideFormatFromContent(false);
     QList<GifStickerFrame> frames;
+    // Too large a picture is refused like a damaged file, before a frame is allocated.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !dorv::pictureSizeWithinBound(declared.width(), declared.height())) return frames;
     while (reader.canRead()) {
         QImage image = reader.read();
         if (image.isNull()) break;
+        if (!dorv::pictureSizeWithinBound(image.width(), image.height())) return {};
         frames.append(GifStickerFrame{image.convertToFormat(QImage::Format_RGBA8888),
                                       std::max(0, reader.nextImageDelay())});
     }
@@ -142,9 +147,11 @@ QCoro::Task<> EditGifSlice::updateFrame(std::int64_t t) {
     auto self = shared_from_this();
     if (!_gsItem) co_return;
     if (_showsAt(t)) {
-        co_await readFrame(t - start() + _offset);
+        auto reading = readFrame(t - start() + _offset);
+        co_await reading;
     } else {
-        co_await closeVideoDecoder();
+        auto closing = closeVideoDecoder();
+        co_await closing;
         _clearTextures();
     }
 }
@@ -158,7 +165,8 @@ QCoro::Task<> EditGifSlice::closeVideoDecoder() { co_return; }
 
 QCoro::Task<> EditGifSlice::closeDecoder() {
     auto self = shared_from_this();
-    co_await closeVideoDecoder();
+    auto closing = closeVideoDecoder();
+    co_await closing;
     _clearTextures();
 }
 

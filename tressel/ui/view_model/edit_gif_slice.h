@@ -69,7 +69,8 @@ public:
     static std::int64_t loopTime(std::int64_t t, std::int64_t loop);
     // The index of the frame shown at `time` ms within one loop of frames.
     static int frameIndexAt(const QList<GifStickerFrame>& frames, std::int64_t time);
-    // All frames of a GIF file; empty when it cannot be read.
+    // All frames of a GIF file; empty when it cannot be read or its pictures are beyond the
+    // bound of picture_bound.h.
     static QList<GifStickerFrame> decodeGifFile(const QString& path);
     // The frame last put on the item, -1 for none.
     int shownFrame() const { return _shownFrame; }

@@ -11,8 +11,10 @@
 #include <rlottie.h>
 #include <stdexcept>
 
+#include "platform/dorv_host/picture_bound.h"
 #include "tressel/embeded_plugin/embeded_plugin.h"
 #include "tressel/runtime/asset_path.h"
+#include "tressel/ui/widget/track/video_thumbnail_reader.h"
 
 namespace tressel {
 
@@ -33,6 +35,33 @@ QByteArray readWholeFile(const QString& path) {
     return file.readAll();
 }
 
+// The size a picture file declares in its header, read without decoding it; an unknown size
+// passes, and the decoded picture is checked again.
+bool declaredSizeWithinBound(QImageReader& reader) {
+    const QSize declared = reader.size();
+    return !declared.isValid() || dorv::pictureSizeWithinBound(declared.width(), declared.height());
+}
+
+bool declaredSizeWithinBound(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return declaredSizeWithinBound(reader);
+}
+
+bool withinBound(const QImage& picture) {
+    return dorv::pictureSizeWithinBound(picture.width(), picture.height());
+}
+
+std::runtime_error tooLarge(std::int64_t width, std::int64_t height) {
+    return std::runtime_error(QStringLiteral("picture of %1 x %2 beyond the largest side of %3")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(dorv::kMaxPictureSide)
+                                  .toStdString());
+}
+
 } // namespace
 
 QByteArray encodePng(const QImage& image) {
@@ -48,11 +77,13 @@ QCoro::Task<EditMaterialDataPtr> EditMaterialReader::read(QString path, bool dis
     switch (type) {
     case EditMaterialType::none: co_return EditMaterialDataPtr();
     case EditMaterialType::video: {
-        std::optional<MediaInfo> info = co_await EmbededPlugin::parseMediaInfo(path);
+        auto probing = EmbededPlugin::parseMediaInfo(path);
+        std::optional<MediaInfo> info = co_await probing;
         if (!info) co_return EditMaterialDataPtr();
         auto material = std::make_shared<EditMediaData>(type, path, *info);
         if (!disableThumbnail) {
-            std::optional<QByteArray> thumbnail = co_await _readThumbnail(path);
+            auto reading = _readThumbnail(path);
+            std::optional<QByteArray> thumbnail = co_await reading;
             if (thumbnail && info->rotate != 0) {
                 QImage decoded = QImage::fromData(*thumbnail, "PNG");
                 if (!decoded.isNull()) {
@@ -65,7 +96,8 @@ QCoro::Task<EditMaterialDataPtr> EditMaterialReader::read(QString path, bool dis
     }
     case EditMaterialType::music:
     case EditMaterialType::audio: {
-        std::optional<MediaInfo> info = co_await EmbededPlugin::parseMediaInfo(path);
+        auto probing = EmbededPlugin::parseMediaInfo(path);
+        std::optional<MediaInfo> info = co_await probing;
         if (!info) co_return EditMaterialDataPtr();
         auto material = std::make_shared<EditMediaData>(type, path, *info);
         if (!disableThumbnail) material->thumbnail = assetBytes("assets/images/resource/thumbnail_audio.png");
@@ -82,8 +114,10 @@ QCoro::Task<EditMaterialDataPtr> EditMaterialReader::read(QString path, bool dis
         };
         QFuture<Decoded> decoding = QtConcurrent::run([bytes, disableThumbnail] {
             Decoded result;
+            // Too large a picture is refused like a damaged one, before it is allocated.
+            if (!declaredSizeWithinBound(bytes)) return result;
             QImage picture = QImage::fromData(bytes);
-            if (picture.isNull()) return result;
+            if (picture.isNull() || !withinBound(picture)) return result;
             result.image = std::make_shared<const QImage>(picture.convertToFormat(QImage::Format_RGBA8888));
             if (!disableThumbnail) result.thumbnail = imageThumbnail(bytes);
             return result;
@@ -108,8 +142,9 @@ std::optional<QByteArray> EditMaterialReader::imageThumbnail(const QByteArray& b
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    if (!declaredSizeWithinBound(reader)) return std::nullopt;
     const QImage picture = reader.read();
-    if (picture.isNull() || picture.width() <= 0) return std::nullopt;
+    if (picture.isNull() || picture.width() <= 0 || !withinBound(picture)) return std::nullopt;
     const int height = int(std::lround(double(picture.height()) * 100.0 / double(picture.width())));
     const QImage scaled = picture.convertToFormat(QImage::Format_RGBA8888)
                               .scaled(100, std::max(1, height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -117,14 +152,9 @@ std::optional<QByteArray> EditMaterialReader::imageThumbnail(const QByteArray& b
 }
 
 QCoro::Task<std::optional<QByteArray>> EditMaterialReader::_readThumbnail(QString path) {
-    std::optional<QImage> image;
-    try {
-        image = co_await EmbededPlugin::readThumbnail(path);
-    } catch (const std::exception&) {
-        qDebug().noquote() << QStringLiteral("readThumbnail failed. path: ") + path;
-        co_return std::nullopt;
-    }
-    if (!image || image->isNull()) co_return std::nullopt;
+    auto reading = getVideoThumbnail(path);
+    const std::optional<QImage> image = co_await reading;
+    if (!image) co_return std::nullopt;
     co_return encodePng(*image);
 }
 
@@ -133,10 +163,14 @@ QList<GifFrame> EditMaterialReader::decodeGif(const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "gif");
+    const QSize declared = reader.size();
+    if (declared.isValid() && !dorv::pictureSizeWithinBound(declared.width(), declared.height()))
+        throw tooLarge(declared.width(), declared.height());
     QList<GifFrame> frames;
     while (true) {
         QImage image = reader.read();
         if (image.isNull()) break;
+        if (!withinBound(image)) throw tooLarge(image.width(), image.height());
         frames.append(GifFrame{image, std::max(0, reader.nextImageDelay())});
         if (!reader.canRead()) break;
     }
@@ -181,11 +215,20 @@ QSize EditMaterialReader::lottieSize(const LottieComposition& composition) {
     if (!composition) return {};
     size_t width = 0, height = 0;
     composition->size(width, height);
+    // Declared by the file, so untrusted: checked before it is narrowed to int.
+    if (!dorv::pictureSizeWithinBound(std::int64_t(width), std::int64_t(height)))
+        throw tooLarge(std::int64_t(width), std::int64_t(height));
     return QSize(int(width), int(height));
 }
 
 std::optional<QImage> EditMaterialReader::parseSVG(const LottieComposition& composition, std::int64_t time) {
-    const QSize size = lottieSize(composition);
+    QSize size;
+    try {
+        size = lottieSize(composition);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("readSVG decode failed. : ") + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
     const std::int64_t length = lottieDurationMs(composition);
     if (size.isEmpty() || length <= 0) {
         qDebug().noquote() << QStringLiteral("readSVG decode failed. : ") + QStringLiteral("empty composition");

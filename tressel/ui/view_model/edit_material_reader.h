@@ -4,7 +4,9 @@
 //
 // Video, music and audio files are probed by the host; a video's thumbnail is the host's still
 // picture (turned upright by the media's rotation), music and audio show a fixed picture.
-// Pictures are decoded here (format from the content) and get a 100-pixel-wide thumbnail.
+// Pictures are decoded here (format from the content) and get a 100-pixel-wide thumbnail; one
+// whose header declares a size beyond the bound (picture_bound.h) is never decoded and reads
+// like a damaged file, without picture.
 // Subtitle files are not read. User-interface thread.
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,20 +45,22 @@ public:
     // The frame shown at `time` ms as an RGBA picture: the first frame whose end lies after
     // the time, else the last one; nothing without frames.
     static std::optional<QImage> parseGif(const QList<GifFrame>& frames, std::int64_t time);
-    // All frames of a GIF at full size; throws when the bytes are no GIF.
+    // All frames of a GIF at full size; throws when the bytes are no GIF or declare a picture
+    // beyond the bound (picture_bound.h).
     static QList<GifFrame> decodeGif(const QByteArray& bytes);
 
     // The Lottie composition of the bytes; throws when they are none.
     static LottieComposition parseLottie(const QByteArray& bytes);
-    // The composition's length in whole milliseconds and its size.
+    // The composition's length in whole milliseconds and its size; the size throws when it is
+    // beyond the bound (picture_bound.h).
     static std::int64_t lottieDurationMs(const LottieComposition& composition);
     static QSize lottieSize(const LottieComposition& composition);
     // The drawing at `time` ms (progress time / length) as an RGBA picture of the
-    // composition's size; nothing when it cannot be drawn.
+    // composition's size; nothing when it cannot be drawn or is beyond the bound.
     static std::optional<QImage> parseSVG(const LottieComposition& composition, std::int64_t time);
 
     // The 100-pixel-wide PNG thumbnail of a picture file's bytes (its EXIF orientation applied);
-    // nothing when they do not decode.
+    // nothing when they do not decode or declare a picture beyond the bound.
     static std::optional<QByteArray> imageThumbnail(const QByteArray& bytes);
 };
 

@@ -6,8 +6,10 @@
 
 #include "quelm/gs_device.h"
 #include "tressel/controller/project_preview_controller.h"
+#include "tressel/embeded_plugin/logger.h"
 #include "tressel/render/device_lock_wait.h"
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_graphics_slice.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/project_time.h"
 #include "tressel/undo/change_stack.h"
@@ -35,12 +37,21 @@ EditProject::EditProject(Token) {
 
 EditProject::~EditProject() = default;
 
-void EditProject::resetScene(int width, int height) {
+bool EditProject::isCanvasSize(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxCanvasSide && height <= kMaxCanvasSide;
+}
+
+bool EditProject::resetScene(std::int64_t width, std::int64_t height) {
+    if (!isCanvasSize(width, height)) {
+        Logger::loge(QStringLiteral("canvas size refused: %1 x %2").arg(width).arg(height));
+        return false;
+    }
     _gsScene = std::make_shared<quelm::GsScene>(
-        quelm::GsScene::create(static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0))));
+        quelm::GsScene::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
     for (const auto& track : tracks()) track->gsScene = _gsScene;
-    if (width > 80) EditTextSlice::maxWidth = width;
+    if (width > 80) EditTextSlice::maxWidth = double(width);
     emit changed();
+    return true;
 }
 
 // --- tracks ---------------------------------------------------------------------------------
@@ -152,8 +163,18 @@ EditSlicePtr EditProject::getCurrentSlice() const {
     return found;
 }
 
+// Every listed transition is held by its live neighbours, and a slice holds only listed ones
+// (apart from one made for an edit still being built, not listed yet). So a visual slice that
+// holds no transition at an edge has none there, and the one it holds is the answer once the
+// list has it; only otherwise is the list searched. Edits that push a whole row look their
+// slices' transitions up one by one, which must not cost a search of all transitions each.
 EditTransitionSlicePtr EditProject::getTransitionByLeftSlice(const EditSlicePtr& slice) const {
     if (!slice) return nullptr;
+    if (const auto* graphics = dynamic_cast<const EditGraphicsSlice*>(slice.get())) {
+        const auto& held = graphics->rightTransition();
+        if (!held) return nullptr;
+        if (held->leftSlice() == slice && containsTransition(held.get())) return held;
+    }
     for (const auto& transition : transitions) {
         if (transition->leftSlice() == slice) return transition;
     }
@@ -162,6 +183,11 @@ EditTransitionSlicePtr EditProject::getTransitionByLeftSlice(const EditSlicePtr&
 
 EditTransitionSlicePtr EditProject::getTransitionByRightSlice(const EditSlicePtr& slice) const {
     if (!slice) return nullptr;
+    if (const auto* graphics = dynamic_cast<const EditGraphicsSlice*>(slice.get())) {
+        const auto& held = graphics->leftTransition();
+        if (!held) return nullptr;
+        if (held->rightSlice() == slice && containsTransition(held.get())) return held;
+    }
     for (const auto& transition : transitions) {
         if (transition->rightSlice() == slice) return transition;
     }
@@ -169,13 +195,18 @@ EditTransitionSlicePtr EditProject::getTransitionByRightSlice(const EditSlicePtr
 }
 
 bool EditProject::containsTransition(const EditTransitionSlice* transition) const {
-    return std::any_of(transitions.begin(), transitions.end(),
-                       [transition](const EditTransitionSlicePtr& t) { return t.get() == transition; });
+    return _transitionMembers.contains(transitions, transition);
 }
 
-void EditProject::addTransitionItem(const EditTransitionSlicePtr& transition) {
-    if (!transition || containsTransition(transition.get())) return;
-    transitions.push_back(transition);
+void EditProject::addTransitionItem(const EditTransitionSlicePtr& transition, int index) {
+    if (!transition) return;
+    // A slice holds only transitions of this list: undoing a replacement or an attach must
+    // give the edge back to the transition that returns.
+    transition->linkNeighbours();
+    if (!_transitionMembers.admit(transitions, transition.get())) return;
+    const auto at = index < 0 ? transitions.size() : std::min<std::size_t>(static_cast<std::size_t>(index), transitions.size());
+    transitions.insert(transitions.begin() + static_cast<std::ptrdiff_t>(at), transition);
+    _transitionMembers.noted(transitions);
     if (transition->gsItem() && _gsScene) {
         _gsScene->addItem(*transition->gsItem());
         BulkEdit::sortScene(_gsScene);
@@ -184,10 +215,15 @@ void EditProject::addTransitionItem(const EditTransitionSlicePtr& transition) {
 
 void EditProject::removeTransitionItem(const EditTransitionSlicePtr& transition) {
     if (!transition) return;
+    _transitionMembers.sync(transitions);
     auto it = std::find(transitions.begin(), transitions.end(), transition);
-    if (it != transitions.end()) transitions.erase(it);
+    if (it != transitions.end()) {
+        transitions.erase(it);
+        _transitionMembers.removed(transitions, transition.get());
+    }
     if (transition->gsItem() && _gsScene) _gsScene->removeItem(*transition->gsItem());
     transition->updateGraphicsVisible(-1);
+    transition->releaseNeighbours();
 }
 
 // --- play position and time -----------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "tressel/ui/view_model/edit_track.h"
 #include "tressel/ui/view_model/edit_transition_slice.h"
 #include "tressel/ui/view_model/layer_geometry.h"
+#include "tressel/ui/view_model/list_members.h"
 #include "tressel/ui/view_model/track_update_notifier.h"
 #include "tressel/undo/change.h"
 
@@ -50,9 +52,14 @@ public:
 
     // --- canvas -------------------------------------------------------------------------
     const std::shared_ptr<quelm::GsScene>& gsScene() const { return _gsScene; }
-    // A new canvas scene for this project and all its tracks; notifies. Only while no track
-    // holds a slice: items already in the old scene stay there.
-    void resetScene(int width, int height);
+    // The largest side of a canvas: what the engine draws and the encoders take.
+    static constexpr std::int64_t kMaxCanvasSide = 8192;
+    // Whether a canvas of this size can be made: 1 to kMaxCanvasSide pixels a side.
+    static bool isCanvasSize(std::int64_t width, std::int64_t height);
+    // A new canvas scene for this project and all its tracks; notifies. A size that is no
+    // canvas size is refused: it is logged, nothing changes, and the answer is false. Only
+    // while no track holds a slice: items already in the old scene stay there.
+    bool resetScene(std::int64_t width, std::int64_t height);
     // True once the user chose the canvas size; until then the first picture dropped into an
     // empty project gives the canvas its size.
     bool canvasFixed = false;
@@ -101,7 +108,9 @@ public:
     EditTransitionSlicePtr getTransitionByLeftSlice(const EditSlicePtr& slice) const;
     EditTransitionSlicePtr getTransitionByRightSlice(const EditSlicePtr& slice) const;
     bool containsTransition(const EditTransitionSlice* transition) const;
-    void addTransitionItem(const EditTransitionSlicePtr& transition);
+    // A listed transition is held by its live neighbours; one that leaves the list is released.
+    // It joins the list at `index` (clamped), or at its end when the index is negative.
+    void addTransitionItem(const EditTransitionSlicePtr& transition, int index = -1);
     void removeTransitionItem(const EditTransitionSlicePtr& transition);
 
     // --- play position and time ---------------------------------------------------------
@@ -176,6 +185,7 @@ private:
 
     std::shared_ptr<quelm::GsScene> _gsScene;
     std::unique_ptr<ProjectPreviewController> _previewController;
+    ListMembers<EditTransitionSlice> _transitionMembers; // of `transitions`
     std::int64_t _previewPts = 0;
     std::int64_t _duration = 0;
     bool _previewRunning = false;

@@ -61,8 +61,10 @@ BuiltSlice buildFromSticker(const StickerData& sticker) {
     // length 0, which cannot be selected.
     const std::int64_t length = (sticker.duration * 30 / 1000) * 1000 / 30;
     if (sticker.duration == 0 || length <= 0) return {};
+    const auto kind = stickerKindOf(sticker.path);
+    if (!kind) return {}; // a project could not read it back as a sticker
     EditSlicePtr slice;
-    if (sticker.path.endsWith(QStringLiteral(".json"))) {
+    if (*kind == StickerKind::lottie) {
         slice = EditSvgSlice::create(length, sticker.height, sticker.width, sticker.name, sticker.path, 0,
                                      sticker.duration, 0);
     } else {

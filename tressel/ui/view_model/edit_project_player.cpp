@@ -51,8 +51,12 @@ QCoro::Task<bool> EditProjectPlayer::start() {
     auto project = _project.lock();
     if (!project) co_return false;
 
-    std::shared_ptr<AudioPlayer> player = co_await AudioPlayer::create();
-    if (!player || !player->valid()) co_return false;
+    auto creating = AudioPlayer::create();
+    std::shared_ptr<AudioPlayer> player = co_await creating;
+    if (!player || !player->valid()) {
+        _noSoundOutput = true;
+        co_return false;
+    }
 
     bool started = false;
     try {
@@ -61,11 +65,14 @@ QCoro::Task<bool> EditProjectPlayer::start() {
             for (const auto& slice : track->slices) slice->setMixerChannel(_mixer.addChannel());
         }
         for (int i = 0; i < kPrefillPackets; ++i) {
-            QByteArray packet = co_await _mix(_mixPosition);
+            auto mixing = _mix(_mixPosition);
+            QByteArray packet = co_await mixing;
             _mixPosition += kPacketMs;
             detach([player, packet] { return player->writeBuffer(packet); }, "audio player write");
         }
-        started = co_await player->start();
+        auto starting = player->start();
+        started = co_await starting;
+        _noSoundOutput = !started;
     } catch (const std::exception& e) {
         Logger::loge(QStringLiteral("player prepare audio buffer error: ") + what(e));
         started = false;
@@ -86,7 +93,13 @@ QCoro::Task<QByteArray> EditProjectPlayer::_mix(std::int64_t t) {
         for (const auto& slice : slices) {
             std::optional<std::int32_t> volume = mixVolume(*slice);
             if (!volume) continue;
-            std::optional<QByteArray> samples = co_await slice->readAudioSamples(t, kPacketMs);
+            std::optional<QByteArray> samples;
+            try {
+                auto reading = slice->readAudioSamples(t, kPacketMs);
+                samples = co_await reading;
+            } catch (...) {
+                _soundFailures.report(*slice, std::current_exception());
+            }
             if (!samples) continue;
             try {
                 if (samples->size() > kAudioSamplePackageSize)
@@ -110,8 +123,10 @@ QCoro::Task<> EditProjectPlayer::updateProgress() {
     auto self = shared_from_this();
     std::int64_t played = 0, queued = 0;
     if (_audioPlayer) {
-        played = co_await _audioPlayer->progress();
-        queued = co_await _audioPlayer->bufferSamples();
+        auto askingPlayed = _audioPlayer->progress();
+        played = co_await askingPlayed;
+        auto askingQueued = _audioPlayer->bufferSamples();
+        queued = co_await askingQueued;
     }
     _onAudioPlayProgress(played, queued);
     RenderManager::instance().notifyRealTimePreview();
@@ -119,7 +134,8 @@ QCoro::Task<> EditProjectPlayer::updateProgress() {
     if (!_needsMix || _mixing) co_return;
     _mixing = true;
     try {
-        QByteArray packet = co_await _mix(_mixPosition);
+        auto mixing = _mix(_mixPosition);
+        QByteArray packet = co_await mixing;
         _mixPosition += kPacketMs;
         if (auto player = _audioPlayer) detach([player, packet] { return player->writeBuffer(packet); }, "audio player write");
     } catch (const std::exception& e) {
@@ -131,7 +147,10 @@ QCoro::Task<> EditProjectPlayer::updateProgress() {
 
 QCoro::Task<> EditProjectPlayer::stop() {
     auto self = shared_from_this();
-    if (_audioPlayer) co_await _audioPlayer->stop();
+    if (_audioPlayer) {
+        auto stopping = _audioPlayer->stop();
+        co_await stopping;
+    }
 }
 
 void EditProjectPlayer::_onAudioPlayProgress(std::int64_t played, std::int64_t queued) {

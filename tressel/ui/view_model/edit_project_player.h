@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "quelm/blocking_audio_mixer.h"
+#include "tressel/ui/view_model/slice_sound.h"
 
 namespace tressel {
 
@@ -74,6 +75,9 @@ public:
     bool follow = true;
 
     const std::shared_ptr<AudioPlayer>& audioPlayer() const { return _audioPlayer; }
+    // After a failed start: whether it failed for want of a sound output (the host could make no
+    // audio player or could not start it), rather than on an error.
+    bool noSoundOutput() const { return _noSoundOutput; }
     std::int64_t startPosition() const { return _startPosition; }
     std::int64_t mixPosition() const { return _mixPosition; }
     bool needsMix() const { return _needsMix; }
@@ -88,8 +92,10 @@ private:
     std::int64_t _mixPosition = 0;
     bool _needsMix = false;
     bool _mixing = false;
+    bool _noSoundOutput = false;
     // The mixer's output, reused for every packet.
     std::vector<std::uint8_t> _mixBufffer;
+    SoundFailures _soundFailures;
 };
 
 } // namespace tressel

@@ -6,7 +6,8 @@ namespace tressel {
 
 QCoro::Task<> EditRecordSlice::loadFile() {
     auto self = shared_from_this();
-    std::optional<MediaInfo> info = co_await EmbededPlugin::parseMediaInfo(path());
+    auto probing = EmbededPlugin::parseMediaInfo(path());
+    std::optional<MediaInfo> info = co_await probing;
     setMediaInfo(info);
     _isRecording = false;
 }

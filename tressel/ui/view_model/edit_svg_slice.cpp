@@ -64,14 +64,17 @@ double EditSvgSlice::framePosition(std::int64_t t, std::int64_t animationDuratio
 
 QCoro::Task<> EditSvgSlice::open() {
     auto self = shared_from_this();
-    std::shared_ptr<LottieDecoder> decoder = co_await LottieDecoder::create(path());
+    auto creating = LottieDecoder::create(path());
+    std::shared_ptr<LottieDecoder> decoder = co_await creating;
     if (!decoder || !decoder->valid()) {
         _setAnimationDuration(0);
         _setSize(0, 0);
         co_return;
     }
-    const std::int64_t length = co_await decoder->duration();
-    const QSizeF size = co_await decoder->size();
+    auto askingLength = decoder->duration();
+    const std::int64_t length = co_await askingLength;
+    auto askingSize = decoder->size();
+    const QSizeF size = co_await askingSize;
     _setAnimationDuration(length);
     _setSize(std::llround(size.width()), std::llround(size.height()));
 }
@@ -94,7 +97,8 @@ QCoro::Task<std::shared_ptr<LottieDecoder>> EditSvgSlice::_openDecoder() {
     const std::uint64_t releases = _releases;
     std::shared_ptr<LottieDecoder> decoder;
     try {
-        decoder = co_await LottieDecoder::create(path());
+        auto creating = LottieDecoder::create(path());
+        decoder = co_await creating;
     } catch (const std::exception& e) {
         qWarning() << "Lottie decoder failed for" << path() << ":" << e.what();
     }
@@ -113,10 +117,12 @@ QCoro::Task<std::shared_ptr<LottieDecoder>> EditSvgSlice::_openDecoder() {
 
 QCoro::Task<> EditSvgSlice::readFrame(std::int64_t t) {
     auto self = shared_from_this();
-    const std::shared_ptr<LottieDecoder> decoder = co_await _openDecoder();
+    auto opening = _openDecoder();
+    const std::shared_ptr<LottieDecoder> decoder = co_await opening;
     if (!decoder || !decoder->valid()) co_return;
     const double position = framePosition(t, animationDuration());
-    std::optional<LottieFrame> frame = co_await decoder->readPixel(position);
+    auto reading = decoder->readPixel(position);
+    std::optional<LottieFrame> frame = co_await reading;
     if (!frame) co_return;
     // A frame that arrives after its decoder was released is dropped.
     if (decoder == _lottieDecoder) {
@@ -133,7 +139,10 @@ std::shared_ptr<LottieDecoder> EditSvgSlice::_takeDecoder() {
 
 QCoro::Task<> EditSvgSlice::closeVideoDecoder() {
     auto self = shared_from_this();
-    if (auto decoder = _takeDecoder()) co_await decoder->destroy();
+    if (auto decoder = _takeDecoder()) {
+        auto destroying = decoder->destroy();
+        co_await destroying;
+    }
 }
 
 void EditSvgSlice::closeDecoderAsync() {

@@ -116,9 +116,11 @@ QCoro::Task<> EditTextSlice::updateImage() {
     QByteArray png;
     try {
         if (RenderManager::instance().isUiThread) {
-            png = co_await LocalTextPainter::drawTextToImage(request);
+            auto drawing = LocalTextPainter::drawTextToImage(request);
+            png = co_await drawing;
         } else if (_proxyPort) {
-            png = co_await UiProxy::drawTextToImageProxy(request, _proxyPort);
+            auto drawing = UiProxy::drawTextToImageProxy(request, _proxyPort);
+            png = co_await drawing;
         }
     } catch (const std::exception& e) {
         qWarning() << "text drawing failed:" << e.what();

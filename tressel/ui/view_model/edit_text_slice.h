@@ -76,6 +76,8 @@ public:
     const std::optional<QImage>& image() const { return _image; }
     QSizeF drawSize() const { return _drawSize; }
     bool isDrawing() const { return _isDrawing; }
+    // How many drawings have been started.
+    std::uint64_t drawCount() const { return _drawGeneration; }
     const UiProxySendPort& proxyPort() const { return _proxyPort; }
 
     QString contextText;

@@ -5,11 +5,14 @@
 // Putting a slice on a track puts its item into the canvas scene, but only when the slice's
 // media exists; taking it off takes the item out. Nothing here keeps slices from overlapping:
 // the callers that place slices build the records that make room.
+//
+// Membership is answered from an index of the list (ListMembers); `slices` stays a plain list.
 #include <memory>
 #include <vector>
 
 #include "quelm/gs_scene.h"
 #include "tressel/ui/view_model/edit_slice.h"
+#include "tressel/ui/view_model/list_members.h"
 
 namespace tressel {
 
@@ -30,6 +33,9 @@ public:
     void addEditSlice(const EditSlicePtr& slice);
     // Removes the first occurrence and takes its item out of the scene.
     void removeSlice(const EditSlicePtr& slice);
+
+private:
+    ListMembers<EditSlice> _members;
 };
 
 using EditTrackPtr = std::shared_ptr<EditTrack>;

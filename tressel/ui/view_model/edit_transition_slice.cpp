@@ -13,6 +13,11 @@ std::uint32_t roundedSide(double side) { return side > 0 ? static_cast<std::uint
 
 EditGraphicsSlice* asGraphics(const EditSlicePtr& slice) { return dynamic_cast<EditGraphicsSlice*>(slice.get()); }
 
+// Only a link that points at `transition` is its to clear.
+void releaseLink(std::shared_ptr<EditTransitionSlice>& link, const EditTransitionSlice* transition) {
+    if (link.get() == transition) link.reset();
+}
+
 } // namespace
 
 std::shared_ptr<EditTransitionSlice> EditTransitionSlice::create(std::int64_t duration, std::int64_t start,
@@ -74,10 +79,7 @@ void EditTransitionSlice::setShader(const QString& shader) {
 void EditTransitionSlice::setLeftSlice(const EditSlicePtr& slice) {
     auto current = leftSlice();
     if (current && current != slice) {
-        // Only the link that points here is ours to clear.
-        if (auto* graphics = asGraphics(current); graphics && graphics->_rightTransition.get() == this) {
-            graphics->_rightTransition.reset();
-        }
+        if (auto* graphics = asGraphics(current)) releaseLink(graphics->_rightTransition, this);
     }
     _leftSlice = slice;
     if (slice) {
@@ -91,9 +93,7 @@ void EditTransitionSlice::setLeftSlice(const EditSlicePtr& slice) {
 void EditTransitionSlice::setRightSlice(const EditSlicePtr& slice) {
     auto current = rightSlice();
     if (current && current != slice) {
-        if (auto* graphics = asGraphics(current); graphics && graphics->_leftTransition.get() == this) {
-            graphics->_leftTransition.reset();
-        }
+        if (auto* graphics = asGraphics(current)) releaseLink(graphics->_leftTransition, this);
     }
     _rightSlice = slice;
     if (slice) {
@@ -102,6 +102,16 @@ void EditTransitionSlice::setRightSlice(const EditSlicePtr& slice) {
         }
     }
     _rightFiler.setGsItem(slice ? slice->gsItem() : nullptr);
+}
+
+void EditTransitionSlice::linkNeighbours() {
+    setLeftSlice(leftSlice());
+    setRightSlice(rightSlice());
+}
+
+void EditTransitionSlice::releaseNeighbours() {
+    if (auto* graphics = asGraphics(leftSlice())) releaseLink(graphics->_rightTransition, this);
+    if (auto* graphics = asGraphics(rightSlice())) releaseLink(graphics->_leftTransition, this);
 }
 
 std::int64_t EditTransitionSlice::dTime() const {

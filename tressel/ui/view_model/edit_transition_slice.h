@@ -11,7 +11,8 @@
 // Ownership: the project's transition list and the neighbours (leftTransition/rightTransition)
 // hold a transition strongly; it holds its neighbours only weakly, so neither the transition
 // nor the undo history keeps a slice alive. A neighbour that died counts as absent.
-// Built with create(), which links the neighbours back to the new transition.
+// Built with create(), which links the neighbours back to the new transition; the project
+// links and releases them again as the transition enters and leaves its list.
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -48,6 +49,13 @@ public:
     void setLeftSlice(const EditSlicePtr& slice);
     EditSlicePtr rightSlice() const { return _rightSlice.lock(); }
     void setRightSlice(const EditSlicePtr& slice);
+
+    // Entering the project: the live neighbours hold this transition again, whatever another
+    // transition took their edge meanwhile (a drop that replaced this one, an attach).
+    void linkNeighbours();
+    // Leaving it: the neighbours forget this transition while it keeps knowing them, so that
+    // linkNeighbours can give it back.
+    void releaseNeighbours();
 
     // Recorded by the project while a drag of slices runs.
     std::int64_t gap() const { return _gap; }

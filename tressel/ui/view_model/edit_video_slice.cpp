@@ -69,9 +69,11 @@ QCoro::Task<> EditVideoSlice::updateFrame(std::int64_t t) {
     const bool rightActive = _isActive(rightTransition().get(), t);
     if (!_gsItem) co_return;
     if (contains(t) || leftActive || rightActive) {
-        co_await _readFrame(t - start() + _offset);
+        auto reading = _readFrame(t - start() + _offset);
+        co_await reading;
     } else {
-        co_await _video.release();
+        auto releasing = _video.release();
+        co_await releasing;
     }
 }
 
@@ -79,10 +81,12 @@ QCoro::Task<> EditVideoSlice::_readFrame(std::int64_t sourceTime) {
     auto self = shared_from_this();
     if (!_mediaInfo) co_return;
     const std::uint64_t generation = _video.generation();
-    auto decoder = co_await _video.open(*_mediaInfo);
+    auto opening = _video.open(*_mediaInfo);
+    auto decoder = co_await opening;
     if (!decoder || !decoder->valid()) co_return;
     const std::int64_t pts = std::clamp<std::int64_t>(sourceTime, 0, _mediaInfo->duration / 1000);
-    std::optional<VideoFrame> frame = co_await decoder->readPixel(pts, _mediaInfo->pixelFormat == 1 ? 1 : 2);
+    auto reading = decoder->readPixel(pts, _mediaInfo->pixelFormat == 1 ? 1 : 2);
+    std::optional<VideoFrame> frame = co_await reading;
     if (!frame) co_return;
     // Closed while it decoded: the frame belongs to no open decoder any more.
     if (_video.generation() != generation || !_gsItem) {
@@ -120,13 +124,16 @@ void EditVideoSlice::updateGraphicsVisible(std::int64_t t) {
 
 QCoro::Task<std::optional<QByteArray>> EditVideoSlice::readAudioSamples(std::int64_t t, std::int64_t length) {
     auto self = shared_from_this();
-    co_return co_await readSliceSamples(_audio, _mediaInfo, SliceTiming{start(), duration(), _offset}, t, length);
+    auto reading = readSliceSamples(_audio, _mediaInfo, SliceTiming{start(), duration(), _offset}, t, length);
+    co_return co_await reading;
 }
 
 QCoro::Task<> EditVideoSlice::closeDecoder() {
     auto self = shared_from_this();
-    co_await _audio.release();
-    co_await _video.release();
+    auto releasingSound = _audio.release();
+    co_await releasingSound;
+    auto releasingPicture = _video.release();
+    co_await releasingPicture;
     _clearTextures();
 }
 

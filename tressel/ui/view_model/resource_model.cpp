@@ -36,8 +36,7 @@ StickerScan scanSticker(const QString& path, const QString& cachePath, bool cach
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
         const QByteArray bytes = file.readAll();
-        // Told apart by extension whatever its case: "STAR.GIF" is a GIF.
-        if (lowerExtension(path) == QString::fromUtf8(".gif")) {
+        if (stickerKindOf(path) == StickerKind::gif) {
             const QList<GifFrame> frames = EditMaterialReader::decodeGif(bytes);
             for (const GifFrame& frame : frames) {
                 scan.width = frame.image.width();
@@ -92,7 +91,10 @@ void byDescendingIndex(std::vector<std::shared_ptr<Record>>& records) {
 std::shared_ptr<ResourceModel> ResourceModel::create() {
     auto model = std::make_shared<ResourceModel>(Token{});
     detach([model = QPointer<ResourceModel>(model.get())]() -> QCoro::Task<> {
-        if (model) co_await model->readLocalSticker();
+        if (model) {
+            auto scanning = model->readLocalSticker();
+            co_await scanning;
+        }
     }, "sticker scan");
     return model;
 }
@@ -121,7 +123,8 @@ QCoro::Task<std::vector<std::shared_ptr<AddMaterialChange>>> ResourceModel::addM
     for (const QString& path : paths) {
         EditMaterialDataPtr material;
         try {
-            material = co_await EditMaterialReader::read(path);
+            auto reading = EditMaterialReader::read(path);
+            material = co_await reading;
         } catch (const std::exception& e) {
             // One unreadable file must not lose the others of the same import.
             const QString message = QString::fromUtf8("material import failed: ") + QString::fromUtf8(e.what()) +
@@ -131,7 +134,15 @@ QCoro::Task<std::vector<std::shared_ptr<AddMaterialChange>>> ResourceModel::addM
             continue;
         }
         if (!material) continue;
-        if (typeid(*material) == typeid(EditMediaData)) {
+        // A picture that does not decode would be a cell that no drop can ever place.
+        if (auto* image = dynamic_cast<const EditImageData*>(material.get()); image && !image->image) {
+            const QString message = QString::fromUtf8("material import failed: the picture does not decode, ") + path;
+            qWarning().noquote() << message;
+            Logger::loge(message);
+            continue;
+        }
+        const EditMaterialData& made = *material;
+        if (typeid(made) == typeid(EditMediaData)) {
             ExtractWavSingleton& wav = ExtractWavSingleton::instance();
             wav.queue.append(path);
             detach([&wav] { return wav._processQueue(); }, "wav conversion");
@@ -205,10 +216,14 @@ QCoro::Task<> ResourceModel::readLocalSticker() {
     _scanning = true;
     QStringList extensions;
     extensions << QString::fromUtf8(".gif") << QString::fromUtf8(".json");
-    const QStringList files = co_await _findFilesByExtensions(stickerFolder(), extensions);
+    auto finding = _findFilesByExtensions(stickerFolder(), extensions);
+    const QStringList files = co_await finding;
     if (!self) co_return;
     QList<StickerDataPtr> result;
     for (const QString& path : files) {
+        // Only what a project reads back as a sticker is listed: "STAR.GIF" could be added but
+        // not opened again.
+        if (!stickerKindOf(path)) continue;
         const QFileInfo info(path);
         const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
         const QString name = dot > 0 ? info.fileName().left(dot) : info.fileName();

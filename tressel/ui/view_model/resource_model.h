@@ -50,7 +50,8 @@ public:
     const QList<StickerDataPtr>& stickers() const { return _stickers; }
 
     // The records that add the materials of the paths that are materials, in path order. A
-    // path whose probe fails is left out with its error logged; the others still arrive.
+    // path whose probe fails, and a picture that does not decode, is left out with its error
+    // logged; the others still arrive.
     QCoro::Task<std::vector<std::shared_ptr<AddMaterialChange>>> addMaterial(QStringList paths);
     // A subtitle template; without a name it is labelled "<label>-<n>" from subtitleCounter.
     QCoro::Task<std::shared_ptr<AddMaterialChange>> addSubtitle(std::optional<QString> name,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tressel/embeded_plugin/logger.h"
+
 namespace tressel {
 
 QCoro::Task<std::optional<QByteArray>> readSliceSamples(AudioDecoderSlot& slot, std::optional<MediaInfo> info,
@@ -11,10 +13,12 @@ QCoro::Task<std::optional<QByteArray>> readSliceSamples(AudioDecoderSlot& slot, 
     if (!info) co_return std::nullopt;
     const std::int64_t end = timing.start + timing.duration;
     if (!(timing.start < t + length && t < end)) {
-        co_await slot.release();
+        auto releasing = slot.release();
+        co_await releasing;
         co_return std::nullopt;
     }
-    auto decoder = co_await slot.open(*info);
+    auto opening = slot.open(*info);
+    auto decoder = co_await opening;
     if (!decoder || !decoder->valid()) co_return std::nullopt;
     std::int64_t position = t - timing.start;
     if (t < timing.start) {
@@ -22,7 +26,8 @@ QCoro::Task<std::optional<QByteArray>> readSliceSamples(AudioDecoderSlot& slot, 
         position = 0;
     }
     if (position < 0 || length <= 0) co_return std::nullopt;
-    std::optional<QByteArray> bytes = co_await decoder->readSamples(position + timing.offset, length);
+    auto reading = decoder->readSamples(position + timing.offset, length);
+    std::optional<QByteArray> bytes = co_await reading;
     if (!bytes) co_return std::nullopt;
     // Exactly the window's length, silent after the slice's out-point.
     const qsizetype windowBytes = qsizetype(pcmBytesIn(length));
@@ -32,6 +37,18 @@ QCoro::Task<std::optional<QByteArray>> readSliceSamples(AudioDecoderSlot& slot, 
     bytes->resize(windowBytes);
     if (windowBytes > had) std::memset(bytes->data() + had, 0, std::size_t(windowBytes - had));
     co_return bytes;
+}
+
+void SoundFailures::report(const EditSlice& slice, std::exception_ptr failure) {
+    if (!_logged.insert(&slice).second) return;
+    QString reason = QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    Logger::loge(QStringLiteral("slice sound read error: ") + reason);
 }
 
 std::int64_t mixerVolume(std::int64_t volume) {

@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <set>
 
 #include "tressel/embeded_plugin/audio_decoder.h"
 #include "tressel/ui/view_model/decoder_slot.h"
@@ -37,5 +39,18 @@ QCoro::Task<std::optional<QByteArray>> readSliceSamples(AudioDecoderSlot& slot, 
 
 // The mixer's volume (0 to 100) for a slice volume of 0 to 128, rounded to the nearest.
 std::int64_t mixerVolume(std::int64_t volume);
+
+class EditSlice;
+
+// The slices of one playback or export whose sound could not be read. Such a read counts as
+// silence for that slice alone, never as a failed packet or block, and is logged the first time
+// only: a damaged file would otherwise fill the log ten times a second.
+class SoundFailures {
+public:
+    void report(const EditSlice& slice, std::exception_ptr failure);
+
+private:
+    std::set<const EditSlice*> _logged;
+};
 
 } // namespace tressel
