@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -49,10 +50,11 @@ protected:
         project.reset();
     }
 
-    void makeWidget() {
+    // The widget's own clock (the times the events carry) unless the test's is asked for.
+    void makeWidget(bool testClock = true) {
         widget = std::make_unique<PreviewWidget>(project, viewport.get(), app.get(), player);
         widget->setRealtime([this] { ++realtime; });
-        widget->clock = [this] { return now; };
+        if (testClock) widget->clock = [this] { return now; };
         widget->resize(kCanvasSize);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
@@ -201,6 +203,27 @@ TEST_F(PreviewCanvasTest, AClickSwitchesAnOpenPanelAndADoubleClickOpensOne) {
     QTest::mousePress(picture, Qt::LeftButton, {}, at({-300, 0}));
     QTest::mouseRelease(picture, Qt::LeftButton, {}, at({-300, 0}));
     EXPECT_EQ(viewport->editingSlice(), nullptr);
+}
+
+// A double click is told by when the user let go, as the events say: two releases handled
+// 600 ms apart by a busy thread but made 150 ms apart open the panel.
+TEST_F(PreviewCanvasTest, ADoubleClickIsToldByTheTimesItsEventsCarry) {
+    auto a = placeImage(project, {-300, 0}, {200, 100});
+    stack.clearHistory();
+    makeWidget(false);
+    const QPoint onA = at({-300, 0});
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) {
+        QMouseEvent event(type, QPointF(onA), QPointF(picture->mapToGlobal(onA)), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(picture, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 5000);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 5050);
+    EXPECT_EQ(viewport->editingSlice(), nullptr);
+    QThread::msleep(600);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 5100);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 5150);
+    EXPECT_EQ(viewport->editingSlice(), a);
 }
 
 TEST_F(PreviewCanvasTest, HoverMarksTheUpperUnselectedItemAndFindsHandlesOfSelectedOnes) {

@@ -51,7 +51,8 @@ QCoro::Task<> FakePlayer::restartPlayer() {
 
 QCoro::Task<> FakePlayer::stop() {
     calls.push_back("stop");
-    co_await delay(std::chrono::milliseconds(20));
+    auto waiting = delay(std::chrono::milliseconds(20));
+    co_await waiting;
     auto project = _project.lock();
     if (!project) co_return;
     if (playing && stopAt >= 0) project->setPreviewPts(stopAt);

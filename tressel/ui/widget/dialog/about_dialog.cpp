@@ -125,7 +125,8 @@ AboutUsDialog::AboutUsDialog(AboutServices services, QWidget* parent)
     auto alive = _alive;
     [](AboutUsDialog* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         try {
-            co_await self->_readPackageInfo();
+            auto reading = self->_readPackageInfo();
+            co_await reading;
         } catch (const std::exception& e) {
             if (*alive) qWarning() << "about dialog could not read the version:" << e.what();
         }

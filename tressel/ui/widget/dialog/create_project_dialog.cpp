@@ -69,6 +69,9 @@ QString defaultProjectFolder() { return QDir::homePath(); }
 
 namespace {
 
+constexpr int kWidth = 528;
+constexpr int kFrame = 1, kBodyMargin = 20, kPanelMargin = 10;
+
 QString sizeText(const QSizeF& size) {
     return QString::number(std::lround(size.width())) + QStringLiteral(" x ") +
            QString::number(std::lround(size.height()));
@@ -103,13 +106,13 @@ QString CreateProjectDialog::defaultName(const QDateTime& time) {
 
 CreateProjectDialog::CreateProjectDialog(AppConfig& config, FileDialogsPtr fileDialogs, QWidget* parent,
                                          const QDateTime& now)
-    : FramedDialog(QSize(528, LanguageProvider::isEnglish() ? 330 : 306), parent),
+    : FramedDialog(QSize(kWidth, LanguageProvider::isEnglish() ? 330 : 306), parent),
       _config(config),
       _fileDialogs(std::move(fileDialogs)) {
     const S& s = S::of(this);
     const bool english = LanguageProvider::isEnglish();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 16);
+    layout->setContentsMargins(kFrame, kFrame, kFrame, 16);
     layout->setSpacing(10);
 
     auto* titleBar = new DialogTitleBar(s.NewProject(), 30, 10, 6, true, this);
@@ -117,7 +120,7 @@ CreateProjectDialog::CreateProjectDialog(AppConfig& config, FileDialogsPtr fileD
     layout->addWidget(titleBar);
 
     auto* body = new QVBoxLayout();
-    body->setContentsMargins(20, 0, 20, 0);
+    body->setContentsMargins(kBodyMargin, 0, kBodyMargin, 0);
     body->setSpacing(10);
     layout->addLayout(body);
 
@@ -140,9 +143,11 @@ CreateProjectDialog::CreateProjectDialog(AppConfig& config, FileDialogsPtr fileD
     auto* sizePanel = new QWidget(this);
     sizePanel->setFixedHeight(english ? 158 : 138);
     auto* sizeLayout = new QVBoxLayout(sizePanel);
-    sizeLayout->setContentsMargins(10, 6, 10, 6);
+    sizeLayout->setContentsMargins(kPanelMargin, 6, kPanelMargin, 6);
     const auto onMode = [this](const int& mode) { setSizeMode(mode); };
     _radios[0] = new StyledRadioButton<int>(s.projectTooltip(), true, 0, _sizeMode, onMode, sizePanel);
+    // The English label is wider than the box: it takes two lines there.
+    _radios[0]->wrapWithin(kWidth - 2 * (kFrame + kBodyMargin + kPanelMargin));
     sizeLayout->addWidget(_radios[0]);
 
     auto* presetRow = new QHBoxLayout();

@@ -1,6 +1,8 @@
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 
 #include <QCoro/QCoroSignal>
+#include <QEvent>
+#include <QPainter>
 #include <memory>
 
 #include "tressel/ui/widget/parts/overlay_entry.h"
@@ -32,6 +34,31 @@ private:
         code = c;
         emit ready();
     }
+};
+
+// A colour over the whole main window, under the dialog that laid it: a child of the window,
+// above its content, following the window's size. Clicks on it go nowhere, as the dialog is
+// modal anyway.
+class ModalBarrier : public QWidget {
+public:
+    ModalBarrier(QWidget* window, QColor colour) : QWidget(window), _colour(colour) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        // Content added while the dialog is open stays under the barrier.
+        if (watched == parent() && event->type() == QEvent::ChildAdded) raise();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), _colour); }
+
+private:
+    QColor _colour;
 };
 
 } // namespace
@@ -99,17 +126,23 @@ void DialogStack::closeAll() {
     }
 }
 
-QCoro::Task<int> openDialog(QDialog* dialog) {
+QCoro::Task<int> openDialog(QDialog* dialog, QColor barrier) {
     QPointer<QDialog> guard(dialog);
     auto result = std::make_unique<DialogResult>(dialog);
     DialogStack::of(dialog->parentWidget()).push(dialog);
+    QPointer<QWidget> shade;
+    if (barrier.alpha() > 0) shade = new ModalBarrier(DialogStack::mainWindowOf(dialog->parentWidget()), barrier);
     dialog->setWindowModality(Qt::WindowModal);
     if (QWidget* over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
         const QRect area = over->geometry();
         dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     }
     dialog->open();
-    if (!result->done) co_await qCoro(result.get(), &DialogResult::ready);
+    if (!result->done) {
+        auto pending = qCoro(result.get(), &DialogResult::ready);
+        co_await pending;
+    }
+    delete shade.data();
     if (guard) guard->deleteLater();
     co_return result->code;
 }

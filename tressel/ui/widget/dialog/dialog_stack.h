@@ -7,6 +7,7 @@
 // stack; a dialog opened from another dialog joins the stack of the main window below it.
 // `closeAll` closes every open dialog from the top down, so an operation such as opening a
 // project can clear the screen first. UI thread only.
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
@@ -44,9 +45,13 @@ private:
     QList<QPointer<QDialog>> _dialogs;
 };
 
+// The barrier some dialogs lay over the window behind them while they are open.
+inline const QColor kHalfBlackBarrier{0, 0, 0, 128};
+
 // Shows `dialog` window-modal over its parent's window, centred there, and completes with its
-// result code when it finishes (0 when it is destroyed before). The dialog is deleted after it
-// finished. `dialog` must have a parent widget.
-QCoro::Task<int> openDialog(QDialog* dialog);
+// result code when it finishes (0 when it is destroyed before). While it is open, `barrier`
+// covers the main window below it (a transparent one draws nothing). The dialog is deleted
+// after it finished. `dialog` must have a parent widget.
+QCoro::Task<int> openDialog(QDialog* dialog, QColor barrier = Qt::transparent);
 
 } // namespace tressel

@@ -1,7 +1,6 @@
 #include "tressel/ui/widget/dialog/export_video_dialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,12 +78,6 @@ ExportVideoChoices& ExportVideoDialog::kept() {
     return choices;
 }
 
-ExportVideoDialog::FolderPicker ExportVideoDialog::nativeFolderPicker() {
-    return [](QWidget* owner, const QString& start) {
-        return QFileDialog::getExistingDirectory(DialogStack::mainWindowOf(owner), QString(), start);
-    };
-}
-
 const QStringList& ExportVideoDialog::frameRateEntries() {
     static const QStringList entries{"5", "7", "10", "15", "20", "25", "30"};
     return entries;
@@ -139,11 +132,11 @@ ExportVideoDialog::TargetCheck ExportVideoDialog::checkTarget(const QString& nam
 }
 
 ExportVideoDialog::ExportVideoDialog(QSizeF projectSize, AppConfig& config, OnExport onExport, QWidget* parent,
-                                     FolderPicker picker)
+                                     FileDialogsPtr fileDialogs)
     : FramedDialog(QSize(520, 210), parent),
       _config(config),
       _onExport(std::move(onExport)),
-      _picker(std::move(picker)),
+      _fileDialogs(fileDialogs ? std::move(fileDialogs) : std::make_shared<QtFileDialogs>()),
       _projectSize{int(std::lround(projectSize.width())), int(std::lround(projectSize.height()))} {
     setObjectName(QStringLiteral("exportVideoDialog"));
     const S& s = S::of(this);
@@ -177,10 +170,11 @@ ExportVideoDialog::ExportVideoDialog(QSizeF projectSize, AppConfig& config, OnEx
     _folderField->setFixedHeight(26);
     _folderField->setText(config.exportDir.isEmpty() ? defaultFolder() : config.exportDir);
     folderRow->addWidget(_folderField, 1);
-    folderRow->addWidget(new StyledIconButton(QSize(25, 25),
-                                              assetPixmap(QStringLiteral("assets/images/setting_select_dir.png")),
-                                              assetPixmap(QStringLiteral("assets/images/setting_select_dir_hover.png")),
-                                              [this] { _selectOutputDir(); }, QString(), common));
+    _folderButton = new StyledIconButton(QSize(25, 25), assetPixmap(QStringLiteral("assets/images/setting_select_dir.png")),
+                                         assetPixmap(QStringLiteral("assets/images/setting_select_dir_hover.png")),
+                                         [this] { detach([this] { return _selectOutputDir(); }, "export folder"); },
+                                         QString(), common);
+    folderRow->addWidget(_folderButton);
     rows->addLayout(folderRow);
 
     auto* nameRow = new QHBoxLayout();
@@ -370,13 +364,17 @@ void ExportVideoDialog::setName(const QString& name) { _nameField->setText(name)
 QString ExportVideoDialog::folder() const { return _folderField->text(); }
 void ExportVideoDialog::setFolderText(const QString& folder) { _folderField->setText(folder); }
 
-void ExportVideoDialog::_selectOutputDir() {
+QCoro::Task<> ExportVideoDialog::_selectOutputDir() {
+    // A forwarded project may close and delete this dialog while the chooser is open.
+    QPointer<ExportVideoDialog> self(this);
     const QString shown = folder();
     const QString start = !shown.isEmpty() && QFileInfo(shown).isDir() ? shown : defaultFolder();
-    const QString chosen = _picker ? _picker(this, start) : QString();
-    if (chosen.isEmpty()) return;
-    _folderField->setText(chosen);
-    _config.exportDir = chosen;
+    FileDialogsPtr dialogs = _fileDialogs;
+    auto choosing = dialogs->chooseFolder(this, start);
+    const std::optional<QString> chosen = co_await choosing;
+    if (!self || !chosen || chosen->isEmpty()) co_return;
+    _folderField->setText(*chosen);
+    _config.exportDir = *chosen;
 }
 
 ExportSettings ExportVideoDialog::settings() const {
@@ -403,7 +401,8 @@ QCoro::Task<bool> ExportVideoDialog::_doExportVideo() {
     }
     if (!hint.isEmpty()) {
         MessageDialog<int> box{QSizeF(300, 140), s.hint(), hint, {{s.confirm(), 1}}, Qt::AlignRight};
-        co_await box.show(this);
+        auto showing = box.show(this);
+        co_await showing;
         co_return false;
     }
     const ExportSettings chosen = settings();

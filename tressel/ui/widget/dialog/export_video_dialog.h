@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "tressel/ui/widget/dialog/dialog_chrome.h"
+#include "tressel/ui/widget/dialog/file_dialogs.h"
 
 class QLabel;
 class QLineEdit;
@@ -66,17 +67,15 @@ class ExportVideoDialog : public FramedDialog {
     Q_OBJECT
 public:
     using OnExport = std::function<void(const ExportSettings&)>;
-    // Asks for a folder starting in the given one; an empty answer is a cancel.
-    using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
 
     enum class TargetCheck { Ok, BadName, NoFolder, NotWritable };
 
+    // The folder button asks `fileDialogs` (the program's awaited Qt dialogs when none is given).
     ExportVideoDialog(QSizeF projectSize, AppConfig& config, OnExport onExport, QWidget* parent,
-                      FolderPicker picker = nativeFolderPicker());
+                      FileDialogsPtr fileDialogs = nullptr);
     ~ExportVideoDialog() override;
 
     static ExportVideoChoices& kept();
-    static FolderPicker nativeFolderPicker();
 
     // The project size first, then the presets without the one equal to it.
     static QList<VideoSize> sizeList(VideoSize projectSize);
@@ -107,7 +106,8 @@ public:
     void _finishCustomHeight(int value);
     void _setCustomBitRate(int value);
     void _toggleAdvanced();
-    void _selectOutputDir();
+    // Asks for the folder, starting in the shown one; the dialog may be closed meanwhile.
+    QCoro::Task<> _selectOutputDir();
     // Checks, shows a hint and stays open, or closes and calls the callback; true when exported.
     QCoro::Task<bool> _doExportVideo();
 
@@ -120,6 +120,7 @@ public:
     double speed() const { return _speed; }
     QString shownFrameRate() const;
     QWidget* advancedSection() const { return _advanced; }
+    QWidget* folderButton() const { return _folderButton; }
     CustomSpinBox* widthBox() const { return _widthBox; }
     CustomSpinBox* heightBox() const { return _heightBox; }
     CustomSpinBox* bitRateBox() const { return _bitRateBox; }
@@ -132,7 +133,7 @@ private:
 
     AppConfig& _config;
     OnExport _onExport;
-    FolderPicker _picker;
+    FileDialogsPtr _fileDialogs;
     VideoSize _projectSize;
     QList<VideoSize> _sizes;
     VideoSize _selectedSize;
@@ -140,6 +141,7 @@ private:
 
     QLineEdit* _nameField = nullptr;
     QLineEdit* _folderField = nullptr;
+    QWidget* _folderButton = nullptr;
     QWidget* _advanced = nullptr;
     QLabel* _advanceArrow = nullptr;
     CoustomDropDownMenu<QString>* _frameRateBox = nullptr;

@@ -22,6 +22,21 @@ QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
 
 } // namespace
 
+QCoro::Task<QStringList> QtFileDialogs::openFiles(QWidget* parent, QStringList filters) {
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(filters);
+    if (!filters.isEmpty()) dialog->selectNameFilter(filters.first());
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& paths) { *chosen = paths; });
+    auto showing = openDialog(dialog);
+    const int code = co_await showing;
+    if (code != QDialog::Accepted) co_return QStringList();
+    co_return *chosen;
+}
+
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title, QString fileName,
                                                             QString filter, QString defaultSuffix) {
     auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), title);

@@ -1,11 +1,13 @@
 #pragma once
-// FileDialogs: the system's save-file and folder dialogs as the project operations use them.
+// FileDialogs: the system's open-files, save-file and folder dialogs as the project operations
+// and the material import use them.
 //
 // The operations and their dialogs ask through this interface, so tests can answer in place
 // of a user. QtFileDialogs is the program's own: window-modal QFileDialogs opened with open()
 // over the main window and awaited, never exec(). UI thread only.
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,9 @@ public:
                                                          QString filter, QString defaultSuffix) = 0;
     // A chosen folder, or nothing when cancelled. Opens at `startFolder`.
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString startFolder) = 0;
+    // Existing files chosen together, none when cancelled. `filters` are Qt name filters
+    // ("Label(*.a *.b)"), offered in their order with the first one selected.
+    virtual QCoro::Task<QStringList> openFiles(QWidget* parent, QStringList filters) = 0;
 };
 
 using FileDialogsPtr = std::shared_ptr<FileDialogs>;
@@ -33,6 +38,8 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title, QString fileName, QString filter,
                                                  QString defaultSuffix) override;
     QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString startFolder) override;
+    // Qt's own dialog, not the desktop's: it matches the patterns in any case ("CLIP.MP4").
+    QCoro::Task<QStringList> openFiles(QWidget* parent, QStringList filters) override;
 };
 
 } // namespace tressel

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -49,9 +50,10 @@ bool MessageDialogView::wrapsMessage(double textWidth, double boxWidth) {
 }
 
 MessageDialogView::MessageDialogView(QSizeF size, const QString& title, const QString& text, const QStringList& labels,
-                                     Qt::Alignment alignment, QWidget* parent)
+                                     Qt::Alignment alignment, QWidget* parent, int defaultButton, int cancelButton)
     : FramedDialog(QSize(int(std::lround(size.width())), int(std::lround(size.height()))), parent),
-      _wraps(wrapsMessage(measureMessage(text), size.width())) {
+      _wraps(wrapsMessage(measureMessage(text), size.width())),
+      _cancelButton(cancelButton >= 0 && cancelButton < labels.size() ? cancelButton : -1) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);  // inside the frame
     column->setSpacing(0);
@@ -91,6 +93,8 @@ MessageDialogView::MessageDialogView(QSizeF size, const QString& title, const QS
     if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) buttons->addStretch(1);
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new DialogButton(labels.at(i), bar);
+        // As on Windows, Return presses the button that has the focus, else the default one.
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, i] { done(i + 1); });
         buttons->addWidget(button);
         _buttons.append(button);
@@ -98,6 +102,23 @@ MessageDialogView::MessageDialogView(QSizeF size, const QString& title, const QS
     if (!(alignment & Qt::AlignRight)) buttons->addStretch(1);
     bar->setFixedHeight(46);
     column->addWidget(bar);
+
+    if (defaultButton >= 0 && defaultButton < _buttons.size()) {
+        // The box opens with the focus on its default button, so Return and Space press it and
+        // Tab moves to the others.
+        _buttons[defaultButton]->setDefault(true);
+        _buttons[defaultButton]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MessageDialogView::keyPressEvent(QKeyEvent* event) {
+    // Escape would otherwise reject the box, which yields nothing even where a button says
+    // what cancelling means.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _cancelButton >= 0) {
+        done(_cancelButton + 1);
+        return;
+    }
+    FramedDialog::keyPressEvent(event);
 }
 
 } // namespace tressel

@@ -97,7 +97,10 @@ void NoncancelableProgressDialog::poll() {
     _bar->update();
 }
 
-QCoro::Task<> NoncancelableProgressDialog::show() { co_await openDialog(this); }
+QCoro::Task<> NoncancelableProgressDialog::show() {
+    auto showing = openDialog(this);
+    co_await showing;
+}
 
 void NoncancelableProgressDialog::finish() {
     if (_progressTimer) _progressTimer->stop();

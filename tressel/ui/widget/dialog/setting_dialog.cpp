@@ -164,7 +164,10 @@ void SettingDialog::_selectLanguage(const LanguageItem& item) {
                             s.enableByRestart(), {{s.confirm(), 1}}, Qt::AlignRight};
     QWidget* over = parentWidget() ? parentWidget() : this;
     detach([hint, over = QPointer<QWidget>(over)]() -> QCoro::Task<> {
-        if (over) co_await hint.show(over);
+        if (over) {
+            auto showing = hint.show(over);
+            co_await showing;
+        }
     }, "restart hint");
     _languageText = item.name;
     _refresh();

@@ -43,23 +43,6 @@ protected:
     }
 };
 
-// Half-transparent black over the whole window, under the dialog.
-class Veil : public QWidget {
-public:
-    explicit Veil(QWidget* window) : QWidget(window) {
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 128)); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-        return false;
-    }
-};
-
 } // namespace
 
 VersionUpdateDialog::VersionUpdateDialog(QString version, AboutServices services, QWidget* parent)
@@ -90,16 +73,6 @@ VersionUpdateDialog::VersionUpdateDialog(QString version, AboutServices services
     column->addLayout(row);
     column->addSpacing(14);
 
-    if (QWidget* window = DialogStack::mainWindowOf(parent)) {
-        _veil = new Veil(window);
-        _veil->show();
-        _veil->raise();
-        connect(this, &QDialog::finished, _veil, &QWidget::hide);
-    }
-}
-
-VersionUpdateDialog::~VersionUpdateDialog() {
-    if (_veil) _veil->deleteLater();
 }
 
 QPushButton* VersionUpdateDialog::_buildButton(const QString& label, std::function<void()> action) {

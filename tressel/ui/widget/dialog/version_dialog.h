@@ -1,9 +1,7 @@
 #pragma once
 // VersionUpdateDialog: the installed version and the offer to see newer ones on the maker's
-// product page in the web browser. It does not look for updates itself. While it is open a
-// half-transparent black veil covers the window below it. A click beside it does not close it.
-// UI thread only.
-#include <QPointer>
+// product page in the web browser. It does not look for updates itself. The menu bar opens it
+// over a half-transparent black barrier. A click beside it does not close it. UI thread only.
 #include <QPushButton>
 #include <functional>
 
@@ -16,12 +14,10 @@ class VersionUpdateDialog : public FramedDialog {
 public:
     // `version`: the application's version as the menu bar read it before opening.
     VersionUpdateDialog(QString version, AboutServices services, QWidget* parent);
-    ~VersionUpdateDialog() override;
 
     const QString& version() const { return _version; }
     QPushButton* confirmButton() const { return _confirm; }
     QPushButton* cancelButton() const { return _cancel; }
-    QWidget* veil() const { return _veil; }
 
 private:
     // One button of the row: at least 90 x 35, square, white with a grey frame.
@@ -31,7 +27,6 @@ private:
     AboutServices _services;
     QPushButton* _confirm = nullptr;
     QPushButton* _cancel = nullptr;
-    QPointer<QWidget> _veil;
 };
 
 } // namespace tressel

@@ -4,6 +4,13 @@
 
 #include "tressel/ui/app/root_models.h"
 #include "tressel/ui/view_model/edit_slice.h"
+#include "tressel/ui/widget/edit/audio_edit_widget.h"
+#include "tressel/ui/widget/edit/media_pages_widget.h"
+#include "tressel/ui/widget/edit/subtitle_edit_widget.h"
+#include "tressel/ui/widget/edit/transition_edit_widget.h"
+#include "tressel/ui/widget/track/track_widget.h"
+#include "tressel/ui/widget/home/home_widget.h"
+#include "tressel/ui/widget/resource/resource_widget.h"
 
 namespace tressel {
 
@@ -31,24 +38,23 @@ void HomePane::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), _ground);
 }
 
-QWidget* makeEditPane(EditPaneKind kind, RootModels& models, QWidget* parent) {
-    Q_UNUSED(models);
+QWidget* makeEditPane(EditPaneKind kind, RootModels& models, const HomeServices& services, QWidget* parent) {
     const QColor white(Qt::white);
     switch (kind) {
-    case EditPaneKind::resource: return new HomePane(QStringLiteral("ResourceWidget"), white, parent);
-    case EditPaneKind::video: return new HomePane(QStringLiteral("VideoEditWidget"), white, parent);
-    case EditPaneKind::image: return new HomePane(QStringLiteral("ImageEditWidget"), white, parent);
-    case EditPaneKind::text: return new HomePane(QStringLiteral("SubtitleEditWidget"), white, parent);
-    case EditPaneKind::audio: return new HomePane(QStringLiteral("AudioEditWidget"), white, parent);
-    case EditPaneKind::transition: return new HomePane(QStringLiteral("TransitionEditWidget"), white, parent);
+    case EditPaneKind::resource: return new ResourceWidget(models, services.resource, parent);
+    case EditPaneKind::video: return new VideoEditWidget(models.project, *models.viewport, parent);
+    case EditPaneKind::image: return new ImageEditWidget(models.project, *models.viewport, parent);
+    case EditPaneKind::text:
+        return new SubtitleEditWidget(models.project, models.viewport.get(), *models.appModel, parent);
+    case EditPaneKind::audio: return new AudioEditWidget(*models.viewport, parent);
+    case EditPaneKind::transition: return new TransitionEditWidget(models.project, models.viewport.get(), parent);
     case EditPaneKind::unknown: break;
     }
     return new HomePane(QStringLiteral("unknownEditPane"), QColor(Qt::red), parent);
 }
 
 QWidget* makeTrackPane(RootModels& models, QWidget* parent) {
-    Q_UNUSED(models);
-    return new HomePane(QStringLiteral("TrackWidget"), QColor(Qt::white), parent);
+    return new TrackWidget(models.project, *models.viewport, parent);
 }
 
 } // namespace tressel

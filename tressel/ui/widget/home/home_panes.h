@@ -12,6 +12,7 @@
 namespace tressel {
 
 class EditSlice;
+struct HomeServices;
 struct RootModels;
 
 // Which panel the top-left pane shows.
@@ -36,8 +37,8 @@ private:
 };
 
 // The top-left pane for `kind`: the resource browser or the property panel of the slice kind;
-// an empty red area for a slice without a panel.
-QWidget* makeEditPane(EditPaneKind kind, RootModels& models, QWidget* parent);
+// an empty red area for a slice without a panel. `services` answer what the pane asks.
+QWidget* makeEditPane(EditPaneKind kind, RootModels& models, const HomeServices& services, QWidget* parent);
 // The timeline under the edit toolbar.
 QWidget* makeTrackPane(RootModels& models, QWidget* parent);
 

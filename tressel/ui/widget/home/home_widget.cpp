@@ -69,6 +69,7 @@ void HomeLayoutState::_resetWeight(QSize window) {
 HomeServices HomeServices::platform() {
     HomeServices services;
     services.menubar = MenubarServices::platform();
+    services.resource = ResourceServices::platform();
     return services;
 }
 
@@ -173,7 +174,7 @@ HomeWidget::HomeWidget(RootModels& models, QWidget* parent, HomeServices service
     _workLayout->addWidget(_vertical);
 
     _leftKind = editPaneKindOf(_models.viewport->editingSlice());
-    _leftPane = makeEditPane(_leftKind, _models, _leftSlot);
+    _leftPane = makeEditPane(_leftKind, _models, _services, _leftSlot);
     _leftSlot->layout()->addWidget(_leftPane);
 
     std::shared_ptr<PlayerControl> player =
@@ -268,9 +269,11 @@ void HomeWidget::_onViewportChanged() {
     if (kind == _leftKind) return; // the panel follows a slice of its own kind
     _leftKind = kind;
     QWidget* old = _leftPane;
-    _leftPane = makeEditPane(kind, _models, _leftSlot);
-    _leftSlot->layout()->replaceWidget(old, _leftPane);
-    delete old;
+    _leftPane = makeEditPane(kind, _models, _services, _leftSlot);
+    delete _leftSlot->layout()->replaceWidget(old, _leftPane); // the old pane's layout item
+    // The old panel may be the one whose Back button is running this change.
+    old->hide();
+    old->deleteLater();
     _leftPane->show();
 }
 

@@ -28,6 +28,7 @@
 
 #include "tressel/ui/widget/home/home_panes.h"
 #include "tressel/ui/widget/menubar/menubar_widget.h"
+#include "tressel/ui/widget/resource/resource_services.h"
 #include "tressel/ui/widget/toolbar/toolbar_widget.h"
 
 class QSplitter;
@@ -46,6 +47,8 @@ struct HomeServices {
     std::function<ToolbarServices(RootModels&)> toolbar;
     // The player toolbar's playback control: the project's controller when null.
     std::shared_ptr<PlayerControl> player;
+    // The resource browser's dialogs and file manager.
+    ResourceServices resource;
 
     static HomeServices platform();
 };

@@ -13,6 +13,7 @@
 #include "tressel/generated/l10n.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/app/root_models.h"
+#include "tressel/ui/app/works_context.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 #include "tressel/ui/widget/dialog/export_progress_dialog.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
@@ -94,7 +95,6 @@ MenubarServices MenubarServices::platform() {
     services.openProjectFile = [](QWidget* owner) { return openProjectFileDialog(owner); };
     services.about = AboutServices::platform();
     services.devices = DeviceFeed::enumerator();
-    services.exportFolderPicker = ExportVideoDialog::nativeFolderPicker();
     return services;
 }
 
@@ -102,8 +102,9 @@ QCoro::Task<std::optional<QString>> openProjectFileDialog(QWidget* owner) {
     auto* dialog = new QFileDialog(DialogStack::mainWindowOf(owner));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    // One filter: label "*.orv2 *.orv", patterns "*.orv2;*.orv".
-    dialog->setNameFilter(QStringLiteral("*.orv2 *.orv (*.orv2 *.orv)"));
+    // One filter, labelled by its own patterns: a filter without a "(...)" part is shown as it
+    // stands, where "label (patterns)" would show them twice.
+    dialog->setNameFilter(QStringLiteral("*.orv2 *.orv"));
     auto chosen = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { *chosen = path; });
     auto showing = openDialog(dialog);
@@ -199,16 +200,7 @@ void MenubarWidget::_refreshTitle() {
 }
 
 WorksContext MenubarWidget::worksContext() {
-    WorksContext context;
-    context.view = this;
-    context.appModel = _models.appModel.get();
-    context.appConfig = _models.appConfig.get();
-    context.resource = _models.resource;
-    context.project = _models.project;
-    context.viewport = _models.viewport.get();
-    context.fileDialogs = _services.fileDialogs;
-    context.showFileInExplorer = _services.showFileInExplorer;
-    return context;
+    return worksContextOf(this, _models, _services.fileDialogs, _services.showFileInExplorer);
 }
 
 OutputContext MenubarWidget::outputContext() {
@@ -305,9 +297,7 @@ QCoro::Task<> MenubarWidget::runExportFlow(QSize canvas, QWidget* parent) {
     auto onExport = [self](const ExportSettings& settings) {
         if (self) self->_export(settings);
     };
-    auto* dialog = _services.exportFolderPicker
-                       ? new ExportVideoDialog(canvas, *_models.appConfig, onExport, parent, _services.exportFolderPicker)
-                       : new ExportVideoDialog(canvas, *_models.appConfig, onExport, parent);
+    auto* dialog = new ExportVideoDialog(canvas, *_models.appConfig, onExport, parent, _services.fileDialogs);
     auto showing = openDialog(dialog);
     co_await std::move(showing);
 }
@@ -426,7 +416,7 @@ QCoro::Task<> MenubarWidget::_showVersionDialog() {
     }
     if (!self) co_return;
     auto* dialog = new VersionUpdateDialog(version, about, self);
-    auto showing = openDialog(dialog);
+    auto showing = openDialog(dialog, kHalfBlackBarrier);
     co_await std::move(showing);
 }
 

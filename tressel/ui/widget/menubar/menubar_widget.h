@@ -43,7 +43,7 @@ struct OutputOption;
 struct RootModels;
 
 struct MenubarServices {
-    // The project operations' save and folder dialogs.
+    // The save and folder dialogs of the project operations and the export settings.
     FileDialogsPtr fileDialogs;
     // The open dialog of Open: one existing ".orv2" or ".orv" file, nothing when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* owner)> openProjectFile;
@@ -56,8 +56,6 @@ struct MenubarServices {
     DeviceFeed devices;
     // The service client whose proxy choice the settings dialog changes (the process's when null).
     sorbel::Sorbel* client = nullptr;
-    // How the export settings dialog asks for a folder.
-    ExportVideoDialog::FolderPicker exportFolderPicker;
     // In place of the bar's own export flow (the export settings over `parent`, then the
     // export), when given.
     std::function<QCoro::Task<>(QSize canvas, QWidget* parent)> openExport;

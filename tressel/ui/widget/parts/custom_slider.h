@@ -19,6 +19,9 @@ public:
     void setActive(bool enabled);
     bool isActive() const { return _enabled; }
     void setOnChanged(std::function<void(double)> onChanged) { _onChanged = std::move(onChanged); }
+    int divisions() const { return _divisions; }
+    // The number of steps the pointer snaps to from now on; 0 for none.
+    void setDivisions(int divisions) { _divisions = divisions; }
 
     // The value the slider reports for a pointer at `x` (widget coordinates).
     double valueAt(double x) const;

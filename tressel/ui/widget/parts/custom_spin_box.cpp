@@ -137,6 +137,12 @@ int CustomSpinBox::value() const { return textValue(_edit->text()); }
 
 void CustomSpinBox::setValue(int value) { _edit->setText(QString::number(value)); }
 
+void CustomSpinBox::setRange(int min, int max) {
+    _min = min;
+    _max = max;
+    _filter->setRange(min, max);
+}
+
 QString CustomSpinBox::text() const { return _edit->text(); }
 
 void CustomSpinBox::setText(const QString& text) { _edit->setText(text); }

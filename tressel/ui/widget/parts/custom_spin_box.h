@@ -26,6 +26,10 @@ public:
     SpinBoxInputFilter(int min, int max, QObject* parent = nullptr) : QValidator(parent), _min(min), _max(max) {}
     static bool accepts(const QString& text, int min, int max);
     State validate(QString& input, int& pos) const override;
+    void setRange(int min, int max) {
+        _min = min;
+        _max = max;
+    }
 
 private:
     int _min, _max;
@@ -57,6 +61,9 @@ public:
     QString text() const;
     void setText(const QString& text);
     void setOnEditFinished(std::function<void(int)> onEditFinished) { _onEditFinished = std::move(onEditFinished); }
+    // A new range for what may be typed and what is reported from now on; the text shown stays
+    // until the next edit puts it right.
+    void setRange(int min, int max);
 
     QLineEdit* lineEdit() const { return _edit; }
     QWidget* upArrow() const { return _up; }

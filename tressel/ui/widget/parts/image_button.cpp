@@ -24,6 +24,11 @@ ImageButton::ImageButton(QSize size, std::function<void()> onPressed, QWidget* p
     setCursor(Qt::PointingHandCursor);
 }
 
+void ImageButton::setButtonSize(QSize size) {
+    _size = size;
+    setFixedSize(size);
+}
+
 void ImageButton::enterEvent(QEnterEvent*) {
     _hovered = tracksHover();
     update();

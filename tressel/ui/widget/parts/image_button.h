@@ -24,6 +24,8 @@ protected:
     // Whether hovering counts (radio buttons ignore the pointer while disabled).
     virtual bool tracksHover() const { return true; }
     virtual void pressed();
+    // For buttons whose size follows their content.
+    void setButtonSize(QSize size);
 
     std::function<void()> _onPressed;
 

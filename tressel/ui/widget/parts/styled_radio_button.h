@@ -1,9 +1,11 @@
 #pragma once
 // StyledRadioButton: a 14 x 14 radio image, an 8-pixel gap and a 12-pixel label. Stands for
 // `value`; it is chosen when `value` equals the owner's `groupValue`. A tap while enabled
-// reports `value`, also when it is already chosen. UI thread only.
+// reports `value`, also when it is already chosen. The label stands on one line unless the
+// owner gives it a width to wrap within. UI thread only.
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 
 #include "tressel/ui/widget/parts/asset_image.h"
@@ -40,6 +42,14 @@ public:
         update();
     }
     void setOnChanged(std::function<void(const T&)> onChanged) { _onChanged = std::move(onChanged); }
+    // Breaks the label into lines within `width` (image and gap included) and takes the height
+    // the lines need: a label longer in one language than another is then never cut off.
+    void wrapWithin(int width) {
+        _wrapped = true;
+        const QRect lines = QFontMetrics(style::uiFont(12))
+                                .boundingRect(QRect(0, 0, std::max(1, width - kTextLeft), 1 << 20), kWrapFlags, _text);
+        setButtonSize({std::min(width, kTextLeft + lines.width() + 1), std::max(16, lines.height())});
+    }
     bool isChosen() const { return _value == _groupValue; }
     QString imagePath() const { return radioImagePath(isChosen(), isEnabled(), isHovered()); }
 
@@ -57,20 +67,24 @@ protected:
         drawImage(painter, image, assetPixmap(imagePath()));
         painter.setFont(style::uiFont(12));
         painter.setPen(isEnabled() ? style::kDarkText : style::kDisabledText);
-        painter.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         _text);
+        painter.drawText(QRectF(kTextLeft, 0, width() - kTextLeft, height()),
+                         _wrapped ? kWrapFlags : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _text);
     }
 
 private:
+    static constexpr int kTextLeft = 14 + 8;
+    static constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
     static QSize measure(const QString& text) {
         const QFontMetrics metrics(style::uiFont(12));
-        return {14 + 8 + metrics.horizontalAdvance(text) + 1, std::max(16, metrics.height())};
+        return {kTextLeft + metrics.horizontalAdvance(text) + 1, std::max(16, metrics.height())};
     }
 
     QString _text;
     T _value;
     T _groupValue;
     std::function<void(const T&)> _onChanged;
+    bool _wrapped = false;
 };
 
 } // namespace tressel

@@ -172,7 +172,8 @@ void _PlayerToolbar::_stepFrame(bool forward) {
     // The step starts from where the stopped playback left the play position.
     detach(
         [player = _player, weak = std::weak_ptr<EditProject>(editProject), forward]() -> QCoro::Task<> {
-            co_await player->stop();
+            auto stopping = player->stop();
+            co_await stopping;
             auto project = weak.lock();
             if (!project) co_return;
             if (forward) {

@@ -24,6 +24,7 @@
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -119,7 +120,7 @@ private:
     std::optional<std::vector<std::pair<quelm::GsItem, QPointF>>> _moveStartPositions;
     std::optional<ItemFrame> _stretchStartRect;
     std::optional<double> _rotateStartAngle;
-    std::int64_t _lastClickTime = 0;
+    std::int64_t _lastClickTime = std::numeric_limits<std::int64_t>::min() / 2; // no click yet
     QPointF _lastClickPos;
 };
 

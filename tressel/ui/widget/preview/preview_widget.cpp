@@ -1,18 +1,26 @@
 #include "tressel/ui/widget/preview/preview_widget.h"
 
 #include <QDateTime>
-#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "platform/quelm_plugin/quelm_plugin.h"
-#include "quelm/quelm_error.h"
+#include "tressel/generated/l10n.h"
 #include "tressel/render/render_manager.h"
+#include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/view_model/app_model.h"
 #include "tressel/ui/view_model/track_viewport_model.h"
+#include "tressel/ui/widget/dialog/message_dialog.h"
+#include "tressel/ui/widget/parts/resource_drag.h"
+#include "tressel/ui/widget/parts/texture_view.h"
 #include "tressel/ui/widget/preview/player_toolbar.h"
+#include "tressel/ui/widget/preview/preview_drop.h"
+#include "tressel/ui/widget/preview/preview_item_menu.h"
 #include "tressel/ui/widget/preview/preview_text_items.h"
 #include "tressel/undo/change_stack.h"
 
@@ -26,6 +34,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(1, 1);
+        setAcceptDrops(true);
     }
 
 protected:
@@ -54,6 +63,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QPointF p = _owner->_viewPos2ScenePos(event->position());
+        _owner->_releaseTime = event->timestamp();
         const auto release = _owner->_editor.onMouseUp(p, event->position(), _owner->clock());
         _owner->_applyCursor();
         if (release.menuRequested) emit _owner->itemMenuRequested(p, event->globalPosition().toPoint());
@@ -68,14 +78,35 @@ protected:
         _owner->_editor.onMouseEnter();
     }
 
+    // Materials and stickers are taken wherever they are dropped; anything else is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override { _offer(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { _offer(event); }
+    void dropEvent(QDropEvent* event) override {
+        const auto resource = draggedResource(event->mimeData());
+        if (!acceptsPreviewDrop(resource.get())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        _owner->_onDrop(resource);
+    }
+
 private:
+    static void _offer(QDropEvent* event) {
+        if (acceptsPreviewDrop(draggedResource(event->mimeData()).get())) {
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    }
+
     PreviewWidget* _owner;
 };
 
 PreviewWidget::PreviewWidget(EditProjectPtr project, TrackViewportModel* viewport, AppModel* appModel,
                              std::shared_ptr<PlayerControl> player, QWidget* parent)
     : QWidget(parent), _editProject(std::move(project)), _viewport(viewport), _editor(_editProject, viewport) {
-    clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    clock = [this] { return _releaseTime ? std::int64_t(_releaseTime) : QDateTime::currentMSecsSinceEpoch(); };
     _editor.realtime = [] { RenderManager::instance().notifyRealTimePreview(); };
     _editor.minimumSize = [](const EditSlice& slice) { return textMinimumSize(slice); };
 
@@ -102,28 +133,15 @@ PreviewWidget::PreviewWidget(EditProjectPtr project, TrackViewportModel* viewpor
     };
     connect(&ChangeStack::instance(), &ChangeStack::changed, this, dropStale);
     connect(&_editProject->timelineNotifier, &TrackUpdateNotifier::changed, this, dropStale);
+    connect(this, &PreviewWidget::itemMenuRequested, this, &PreviewWidget::_onItemMenuRequested);
 
     initPlatformState();
 }
 
 PreviewWidget::~PreviewWidget() {
     _editor.setView(nullptr);
-    if (_gsView) {
-        try {
-            _gsView->detach();
-            _gsView->destroy();
-        } catch (const std::exception& e) {
-            qWarning() << "preview view release failed:" << e.what();
-        }
-        _gsView.reset();
-    }
-    if (_textureId && *_textureId != 0) {
-        try {
-            _mediaCore.unregisterTexture(*_textureId);
-        } catch (const std::exception& e) {
-            qWarning() << "platform exception" << e.what();
-        }
-    }
+    releaseTextureView(_gsView);
+    unregisterViewTexture(_mediaCore, _textureId);
 }
 
 void PreviewWidget::setRealtime(std::function<void()> realtime) { _editor.realtime = std::move(realtime); }
@@ -131,13 +149,7 @@ void PreviewWidget::setRealtime(std::function<void()> realtime) { _editor.realti
 QWidget* PreviewWidget::pictureArea() const { return _picture; }
 
 void PreviewWidget::initPlatformState() {
-    try {
-        _textureId = _mediaCore.registerTexture();
-    } catch (const quelm::PlatformError& e) {
-        qWarning().noquote() << "platform exception" << e.what();
-        _textureId.reset();
-        return;
-    }
+    _textureId = registerViewTexture(_mediaCore);
     if (!_textureId) return;
     auto* texture = new quelm_plugin::QuelmTextureWidget(*_textureId, _picture);
     // The picture area below takes the pointer; the texture only shows frames.
@@ -154,24 +166,10 @@ void PreviewWidget::resetGsView(double width, double height) {
     if (!_textureId) return;
     // A pane squeezed to nothing keeps its view as it was.
     if (std::lround(width) < 1 || std::lround(height) < 1) return;
-    try {
-        const auto handle = _mediaCore.output(*_textureId);
-        if (!handle) return;
-        if (!_gsView) {
-            _gsView = quelm::GsView::create(std::uint32_t(std::lround(width)), std::uint32_t(std::lround(height)),
-                                            *handle);
-            _gsView->setBackgroundColor(0.196, 0.196, 0.196);
-            _gsView->present();
-            _gsView->attach();
-            _editor.setView(&*_gsView);
-            _onSceneChanged();
-            _updatePreviewUserScale();
-        } else {
-            _gsView->setSize(width, height);
-        }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "preview view failed:" << e.what();
-    }
+    if (!resetTextureView(_mediaCore, *_textureId, _gsView, width, height, {0.196, 0.196, 0.196, std::nullopt})) return;
+    _editor.setView(&*_gsView);
+    _onSceneChanged();
+    _updatePreviewUserScale();
 }
 
 QPointF PreviewWidget::_viewPos2ScenePos(QPointF p) const {
@@ -226,6 +224,28 @@ bool PreviewWidget::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWidget::_onDrop(const std::shared_ptr<DraggableEditResource>& resource) {
+    const PreviewDrop drop = _onDragMaterial(_editProject, resource);
+    if (drop.hintWord) _showNoFileTips(*drop.hintWord);
+}
+
+void PreviewWidget::_showNoFileTips(const QString& word) {
+    const S& s = S::of(this);
+    MessageDialog<int> hint{QSizeF(300, 140), s.hint(), s.materialInvail(word), {{s.confirm(), 0}}};
+    // The drop is over; the hint only tells what happened.
+    detach([hint, parent = QPointer<QWidget>(this)]() -> QCoro::Task<> {
+        if (!parent) co_return;
+        auto showing = hint.show(parent);
+        co_await showing;
+    }, "drop hint");
+}
+
+void PreviewWidget::_onItemMenuRequested(QPointF scenePos, QPoint globalPos) {
+    const EditSlicePtr slice = _menuSliceAt(*_editProject, scenePos);
+    if (!slice) return;
+    _itemMenu = _showContextMenu(this, _editProject, _viewport, slice, globalPos);
 }
 
 void PreviewWidget::_onShouldUpdate() { redrawStretchedTexts(*_editProject); }

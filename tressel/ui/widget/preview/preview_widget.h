@@ -7,7 +7,10 @@
 // to it whenever the project has another one, and shows the texture's frames. Over the picture
 // the pointer selects, hovers, moves, stretches and turns items (PreviewEditor); the wheel
 // zooms the view (user scale 1 - zoom, zoom from -0.3 to 0.7), over the toolbar as well. The
-// release of the secondary button asks for the item menu through itemMenuRequested.
+// release of the secondary button asks for the item menu through itemMenuRequested, which the
+// canvas answers itself (preview_item_menu.h). Materials and stickers dropped on the picture
+// become slices at the play position (preview_drop.h); a material whose file failed to open
+// gets a hint instead.
 //
 // The project and the models are handed in; the canvas keeps them for its life. When the
 // panel-refresh notifier fires (at the end of every pointer gesture), text items that were
@@ -15,8 +18,10 @@
 // destroyed and its texture unregistered.
 //
 // User-interface thread only.
+#include <QMenu>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -32,6 +37,7 @@
 namespace tressel {
 
 class AppModel;
+class DraggableEditResource;
 class TrackViewportModel;
 class _PlayerToolbar;
 class _PreviewPicture;
@@ -46,7 +52,9 @@ public:
     // Prompt redraws of the preview render thread ("realtime"): the render manager's request
     // unless another is handed in.
     void setRealtime(std::function<void()> realtime);
-    // The time of a release, in milliseconds (double clicks compare two of them).
+    // The time of a release, in milliseconds (double clicks compare two of them). By default the
+    // time the release event carries, when the user let go, not when this thread got to it;
+    // the wall clock for an event without one.
     std::function<std::int64_t()> clock;
 
     // Registers the texture of the picture; a failure of the channel leaves the picture empty.
@@ -68,6 +76,8 @@ public:
     PreviewEditor& editor() { return _editor; }
     const std::optional<std::int64_t>& textureId() const { return _textureId; }
     const quelm::GsView* gsView() const { return _gsView ? &*_gsView : nullptr; }
+    // The item menu while it is open.
+    QMenu* itemMenu() const { return _itemMenu; }
 
 signals:
     // The secondary button was released over the picture: scene point and screen position.
@@ -85,6 +95,11 @@ private:
     void _onShouldUpdate();
     void _applyCursor();
     void _onWheel(QWheelEvent* event);
+    void _onItemMenuRequested(QPointF scenePos, QPoint globalPos);
+    // A resource dropped on the picture.
+    void _onDrop(const std::shared_ptr<DraggableEditResource>& resource);
+    // The hint for a material whose file failed to open; shown, not awaited.
+    void _showNoFileTips(const QString& word);
 
     quelm::MediaCore _mediaCore;
     std::optional<std::int64_t> _textureId;
@@ -97,8 +112,10 @@ private:
     double _zoomMax = kZoomMax;
 
     _PreviewPicture* _picture = nullptr;
+    std::uint64_t _releaseTime = 0; // of the release being handled, 0 when it has none
     QWidget* _texture = nullptr;
     _PlayerToolbar* _toolbar = nullptr;
+    QPointer<QMenu> _itemMenu;
 };
 
 } // namespace tressel

@@ -147,7 +147,10 @@ SubtitleDialog::SubtitleDialog(CreateCallback onCreate, AppModel& appModel, QWid
     }
     _colorButton = new ColorButton([this] { return _style.currentColor; }, [this] {
         detach([this, guard = QPointer<SubtitleDialog>(this)]() -> QCoro::Task<> {
-            if (guard) co_await _showColorPicker();
+            if (guard) {
+                auto picking = _showColorPicker();
+                co_await picking;
+            }
         }, "colour picker");
     }, this);
     styleRow->addWidget(_colorButton);
@@ -248,7 +251,8 @@ QCoro::Task<> SubtitleDialog::_showColorPicker() {
     auto* picker = new ColorPickerDialog(_style.pickerColor, [this, self](const QColor& c) {
         if (self) changeColor(c);
     }, this);
-    const int code = co_await openDialog(picker);
+    auto showing = openDialog(picker);
+    const int code = co_await showing;
     if (!self) co_return;
     if (code == 1) {
         _style.currentColor = _style.pickerColor;
@@ -298,41 +302,6 @@ void SubtitleDialog::_refresh() {
         palette.setColor(QPalette::WindowText, _style.currentColor);
         _preview->setPalette(palette);
     }
-}
-
-ColorPickerDialog::ColorPickerDialog(const QColor& start, std::function<void(const QColor&)> onChanged, QWidget* parent)
-    : QDialog(parent, Qt::Popup) {
-    setObjectName(QStringLiteral("colorPickerDialog"));
-    const S& s = S::of(this);
-    setStyleSheet(QStringLiteral("#colorPickerDialog{background:white;border:1px solid #999999;}"));
-    auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(s.chooseColor(), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(style::uiFont(14));
-    column->addWidget(title);
-    auto* picker = new QColorDialog(start, this);
-    picker->setWindowFlags(Qt::Widget);
-    picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-    connect(picker, &QColorDialog::currentColorChanged, this, [onChanged = std::move(onChanged)](const QColor& c) {
-        if (onChanged) onChanged(QColor(c.red(), c.green(), c.blue()));
-    });
-    _picker = picker;
-    column->addWidget(picker);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    _ok = new QPushButton(s.confirm(), this);
-    _ok->setStyleSheet(QStringLiteral("QPushButton{color:black;border:1px solid #0078D7;background:white;padding:4px 16px;}"));
-    _cancel = new QPushButton(s.cancel(), this);
-    _cancel->setStyleSheet(QStringLiteral("QPushButton{color:black;border:1px solid #ADADAD;background:white;padding:4px 16px;}"));
-    connect(_ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(_cancel, &QPushButton::clicked, this, [this] { done(0); });
-    buttons->addWidget(_ok);
-    buttons->addWidget(_cancel);
-    column->addLayout(buttons);
-}
-
-void ColorPickerDialog::setPickerColor(const QColor& color) {
-    static_cast<QColorDialog*>(_picker)->setCurrentColor(color);
 }
 
 } // namespace tressel

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "tressel/ui/view_model/app_model.h"
+#include "tressel/ui/widget/dialog/color_picker_dialog.h"
 #include "tressel/ui/widget/dialog/dialog_chrome.h"
 #include "tressel/ui/widget/parts/coustom_drop_down_menu.h"
 
@@ -102,24 +103,6 @@ private:
     QWidget* _colorButton = nullptr;
     QLabel* _preview = nullptr;
     QPushButton* _create = nullptr;
-    QPushButton* _cancel = nullptr;
-};
-
-// The colour picker of the dialog: an HSV picker with a hue slider, no alpha, the values as
-// RGB, HSV and a hexadecimal field; OK and Cancel. Every change of the choice is reported at
-// once. Closes on a click beside it.
-class ColorPickerDialog : public QDialog {
-    Q_OBJECT
-public:
-    ColorPickerDialog(const QColor& start, std::function<void(const QColor&)> onChanged, QWidget* parent);
-    QWidget* picker() const { return _picker; }
-    QPushButton* okButton() const { return _ok; }
-    QPushButton* cancelButton() const { return _cancel; }
-    void setPickerColor(const QColor& color);
-
-private:
-    QWidget* _picker = nullptr;
-    QPushButton* _ok = nullptr;
     QPushButton* _cancel = nullptr;
 };
 

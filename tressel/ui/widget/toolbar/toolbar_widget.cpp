@@ -39,7 +39,10 @@ ToolbarServices ToolbarServices::forProject(const EditProjectPtr& project) {
     ToolbarServices services;
     std::weak_ptr<EditProject> weak = project;
     services.stop = [weak]() -> QCoro::Task<> {
-        if (auto p = weak.lock()) co_await p->previewController().stop();
+        if (auto p = weak.lock()) {
+            auto stopping = p->previewController().stop();
+            co_await stopping;
+        }
     };
     services.isStarting = [weak] {
         auto p = weak.lock();
@@ -145,6 +148,8 @@ ToolbarWidget::ToolbarWidget(EditProjectPtr project, TrackViewportModel& viewpor
 
     connect(&ChangeStack::instance(), &ChangeStack::changed, this, [this] { _onUndoStackChanged(); });
     connect(_editProject.get(), &EditProject::changed, this, [this] { _onShouldUpdate(); });
+    // A selection by a click in the preview is told only there.
+    connect(&_editProject->timelineNotifier, &TrackUpdateNotifier::changed, this, [this] { _updateSliceButtons(); });
     connect(&_viewport, &TrackViewportModel::changed, this, [this] { _onViewportChanged(); });
     _onUndoStackChanged();
 }
@@ -155,9 +160,13 @@ void ToolbarWidget::_onUndoStackChanged() {
     ChangeStack& stack = ChangeStack::instance();
     _undo->setAction(stack.canUndo() ? std::function<void()>([] { ChangeStack::instance().undo(); }) : nullptr);
     _redo->setAction(stack.canRedo() ? std::function<void()>([] { ChangeStack::instance().redo(); }) : nullptr);
+    _updateSliceButtons();
+    _onViewportChanged();
+}
+
+void ToolbarWidget::_updateSliceButtons() {
     _split->setAction(canSplit(*_editProject) ? std::function<void()>([this] { _onSplitPress(); }) : nullptr);
     _edit->setAction(canEdit(*_editProject) ? std::function<void()>([this] { _onEditPress(); }) : nullptr);
-    _onViewportChanged();
 }
 
 void ToolbarWidget::_onViewportChanged() {
@@ -166,8 +175,7 @@ void ToolbarWidget::_onViewportChanged() {
 }
 
 void ToolbarWidget::_onShouldUpdate() {
-    _split->setAction(canSplit(*_editProject) ? std::function<void()>([this] { _onSplitPress(); }) : nullptr);
-    _edit->setAction(canEdit(*_editProject) ? std::function<void()>([this] { _onEditPress(); }) : nullptr);
+    _updateSliceButtons();
     // A microphone pulled out during a recording ends it within one tick of the controller.
     const bool recording = _services.isRecording && _services.isRecording();
     const bool noDevice = !_services.inputDevices || _services.inputDevices().isEmpty();
@@ -184,7 +192,8 @@ void ToolbarWidget::_showNoMicrophone() {
     MessageDialog<int> error{QSizeF(300, 140), s.error(), s.record_content(), {{s.confirm(), 0}}, Qt::AlignRight};
     auto alive = _alive;
     detach([this, alive, error]() -> QCoro::Task<> {
-        co_await error.show(this);
+        auto showing = error.show(this);
+        co_await showing;
         if (*alive) _noMicShown = false;
     }, "no microphone");
 }
@@ -196,14 +205,16 @@ void ToolbarWidget::_setAutoAlign(bool on) {
     if (on && !_config.dontPrompt) {
         const S& s = S::of(this);
         MessageDialog<int> hint{QSizeF(320, 140), s.hint(), s.dragAlign(), {{s.DontPrompt(), 1}, {s.confirm(), 2}},
-                                Qt::AlignRight};
+                                Qt::AlignRight, /*defaultButton=*/1, /*cancelButton=*/1};
         auto alive = _alive;
         AppConfig* config = &_config;
         detach([this, alive, hint, config]() -> QCoro::Task<> {
-            const std::optional<int> answer = co_await hint.show(this);
+            auto showing = hint.show(this);
+            const std::optional<int> answer = co_await showing;
             if (!*alive || answer != 1) co_return;
             config->dontPrompt = true;
-            co_await config->flush();
+            auto flushing = config->flush();
+            co_await flushing;
         }, "auto-align hint");
     }
     detach([config = &_config] { return config->flush(); }, "settings");
@@ -226,7 +237,10 @@ void ToolbarWidget::_onRecordPressed() {
     }
     auto alive = _alive;
     detach([this, alive]() -> QCoro::Task<> {
-        if (*alive) co_await _startRecord();
+        if (*alive) {
+            auto recording = _startRecord();
+            co_await recording;
+        }
     }, "recording");
 }
 
@@ -235,24 +249,39 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
     EditProjectPtr project = _editProject;
     ToolbarServices services = _services;
     if (!services.makeRecordSlice || !services.startRecord) co_return; // no recorder in this build
-    if (services.setRecordRequested) services.setRecordRequested(true);
 
     const QString folder = services.recordFolder.isEmpty() ? defaultRecordFolder() : services.recordFolder;
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
         throw std::runtime_error("cannot make the recording folder " + folder.toStdString());
     }
-    const QString path =
-        QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() + QStringLiteral(".wav"));
-    EditTrackPtr track = recordTrack(*project);
-    EditSlicePtr slice = services.makeRecordSlice(path, project->previewPts());
+    // Asked for only from here on, and withdrawn on every failure before the start answers: a
+    // request left behind stops every later playback as soon as it has started.
+    const auto requestRecording = [&services](bool on) {
+        if (services.setRecordRequested) services.setRecordRequested(on);
+    };
+    requestRecording(true);
+    EditTrackPtr track;
+    EditSlicePtr slice;
+    bool started = false;
+    try {
+        const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() +
+                                                   QStringLiteral(".wav"));
+        track = recordTrack(*project);
+        slice = services.makeRecordSlice(path, project->previewPts());
 
-    QString device = QString::fromLatin1(SettingDialog::kDefaultDeviceId);
-    const QList<AudioDeviceInfo> devices = services.inputDevices ? services.inputDevices() : QList<AudioDeviceInfo>{};
-    if (std::any_of(devices.begin(), devices.end(), [&](const AudioDeviceInfo& d) { return d.id == _config.inputDevice; }))
-        device = _config.inputDevice;
+        QString device = QString::fromLatin1(SettingDialog::kDefaultDeviceId);
+        const QList<AudioDeviceInfo> devices =
+            services.inputDevices ? services.inputDevices() : QList<AudioDeviceInfo>{};
+        if (std::any_of(devices.begin(), devices.end(),
+                        [&](const AudioDeviceInfo& d) { return d.id == _config.inputDevice; }))
+            device = _config.inputDevice;
 
-    QCoro::Task<bool> starting = services.startRecord(device, slice);
-    const bool started = co_await std::move(starting);
+        QCoro::Task<bool> starting = services.startRecord(device, slice);
+        started = co_await starting;
+    } catch (...) {
+        requestRecording(false);
+        throw;
+    }
     if (started) {
         ChangeList changes;
         if (!track) {
@@ -266,11 +295,12 @@ QCoro::Task<> ToolbarWidget::_startRecord() {
         co_return;
     }
     if (services.isStarting && services.isStarting()) co_return; // another start is running
-    if (services.setRecordRequested) services.setRecordRequested(false);
+    requestRecording(false);
     if (!*alive) co_return;
     const S& s = S::of(this);
     MessageDialog<int> error{QSizeF(300, 140), s.error(), s.openAudioDeviceFailed(), {{s.confirm(), 0}}, Qt::AlignRight};
-    co_await error.show(this);
+    auto showing = error.show(this);
+    co_await showing;
 }
 
 void ToolbarWidget::_onEditPress() {
@@ -284,10 +314,13 @@ void ToolbarWidget::_onSubtitlePressed() {
     auto* dialog = new SubtitleDialog(
         [this, alive](QString label, QString family, double size, QColor color, bool b, bool i, bool u,
                       bool st) -> QCoro::Task<> {
-            if (*alive) co_await _createSubtitle(label, family, size, color, b, i, u, st);
+            if (*alive) {
+                auto creating = _createSubtitle(label, family, size, color, b, i, u, st);
+                co_await creating;
+            }
         },
         _appModel, this);
-    detach([dialog]() -> QCoro::Task<> { co_await openDialog(dialog); }, "subtitle dialog");
+    detach([dialog] { return openDialog(dialog); }, "subtitle dialog");
 }
 
 QCoro::Task<> ToolbarWidget::_createSubtitle(QString label, QString family, double size, QColor color, bool bold,
@@ -311,7 +344,7 @@ void ToolbarWidget::_onExportPressed() {
     if (_editProject->isEmpty()) {
         const S& s = S::of(this);
         MessageDialog<int> hint{QSizeF(280, 140), s.hint(), s.cantBeEmpty(), {{s.confirm(), 0}}, Qt::AlignRight};
-        detach([this, hint]() -> QCoro::Task<> { co_await hint.show(this); }, "empty export");
+        detach([this, hint] { return hint.show(this); }, "empty export");
         return;
     }
     if (!_services.openExport) return;
@@ -319,7 +352,10 @@ void ToolbarWidget::_onExportPressed() {
     auto openExport = _services.openExport;
     QPointer<QWidget> self(this);
     detach([openExport, canvas, self]() -> QCoro::Task<> {
-        if (self) co_await openExport(canvas.toSize(), self);
+        if (self) {
+            auto exporting = openExport(canvas.toSize(), self);
+            co_await exporting;
+        }
     }, "export");
 }
 

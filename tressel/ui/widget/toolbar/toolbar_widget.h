@@ -108,6 +108,8 @@ protected:
 private:
     void _onUndoStackChanged();
     void _onShouldUpdate();
+    // Split and edit, from the selection and the play position.
+    void _updateSliceButtons();
     void _onViewportChanged();
     void _showNoMicrophone();
 

@@ -1,0 +1,30 @@
+#pragma once
+// ColorPickerDialog: the program's colour picker. An HSV picker with a hue slider, no alpha,
+// the values as RGB, HSV and a hexadecimal field; OK (code 1) and Cancel (code 0). Every change
+// of the choice is reported at once, so an owner keeps the colour the user reached even when
+// the picker is cancelled. Closes on a click beside it. Opened with openDialog and awaited.
+// UI thread only.
+#include <QColor>
+#include <QDialog>
+#include <functional>
+
+class QPushButton;
+
+namespace tressel {
+
+class ColorPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    ColorPickerDialog(const QColor& start, std::function<void(const QColor&)> onChanged, QWidget* parent);
+    QWidget* picker() const { return _picker; }
+    QPushButton* okButton() const { return _ok; }
+    QPushButton* cancelButton() const { return _cancel; }
+    void setPickerColor(const QColor& color);
+
+private:
+    QWidget* _picker = nullptr;
+    QPushButton* _ok = nullptr;
+    QPushButton* _cancel = nullptr;
+};
+
+} // namespace tressel
