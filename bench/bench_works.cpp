@@ -5,7 +5,8 @@
 // The two sizes alternate within one run, several rounds, each size going first in every other
 // round; each stage's figure is the median, and the ratio is the median of the rounds' ratios.
 // Linear work costs ten times as much for ten times the slices; the target leaves room for the
-// larger working set. Never fails.
+// larger working set. The process keeps freed memory for reuse as the editor does; the page
+// faults a slice are printed too (memory the system hands out afresh). Never fails.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,11 +20,15 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
 #include "tressel/render/render_manager.h"
+#include "tressel/runtime/memory_reuse.h"
 #include "tressel/ui/view_model/edit_image_slice.h"
 #include "tressel/undo/change_stack.h"
 #include "tressel/undo/structure_changes.h"
@@ -44,23 +49,32 @@ enum Stage { text, write, parse, records, execute, kStages };
 const char* const kStageNames[kStages] = {"text", "file write", "file read and parse", "reader records",
                                           "records run by the history (model and engine)"};
 
+// Minor page faults of the whole process so far: memory the system hands out afresh.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// Wall and processor time of one stage.
+// Wall and processor time of one stage, and the page faults in it.
 class Meter {
 public:
-    Meter() : _wall(Clock::now()), _cpu(cpuMs()) {}
-    std::pair<double, double> read() const {
-        return {std::chrono::duration<double, std::milli>(Clock::now() - _wall).count(), cpuMs() - _cpu};
+    Meter() : _wall(Clock::now()), _cpu(cpuMs()), _faults(minorFaults()) {}
+    std::tuple<double, double, long> read() const {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - _wall).count(), cpuMs() - _cpu,
+                minorFaults() - _faults};
     }
 
 private:
     Clock::time_point _wall;
     double _cpu;
+    long _faults;
 };
 
 void fill(const EditProjectPtr& project, int slices, int transitions) {
@@ -86,6 +100,7 @@ void fill(const EditProjectPtr& project, int slices, int transitions) {
 struct Times {
     std::array<double, kStages> wall{};
     std::array<double, kStages> cpu{};
+    std::array<double, kStages> faults{};
     bool right = true;
 };
 
@@ -94,15 +109,16 @@ Times run(int slices, int transitions, const QString& path) {
     fill(project, slices, transitions);
     Times times;
     auto note = [&](Stage stage, const Meter& meter) {
-        const auto [wall, cpu] = meter.read();
+        const auto [wall, cpu, faults] = meter.read();
         times.wall[stage] = wall;
         times.cpu[stage] = cpu;
+        times.faults[stage] = double(faults);
     };
     Meter meter;
-    const QString written = WorksWriter(project, nullptr).writeToString();
+    const QByteArray written = WorksWriter(project, nullptr).writeToBytes();
     note(text, meter);
     meter = Meter();
-    QCoro::waitFor(WorksWriter::writeFileAtomically(path, written.toUtf8()));
+    QCoro::waitFor(WorksWriter::writeFileAtomically(path, written));
     note(write, meter);
 
     auto other = EditProject::create();
@@ -142,6 +158,8 @@ std::string loadAverage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The editor's own way with freed memory (see main.cpp).
+    keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -179,19 +197,22 @@ int main(int argc, char** argv) {
     double worst = 0;
     const char* worstName = "";
     for (int stage = 0; stage < kStages; ++stage) {
-        std::vector<double> smallWall, largeWall, smallCpu, largeCpu, ratios;
+        std::vector<double> smallWall, largeWall, smallCpu, largeCpu, smallFaults, largeFaults, ratios;
         for (int round = 0; round < kRounds; ++round) {
             smallWall.push_back(small[round].wall[stage]);
             largeWall.push_back(large[round].wall[stage]);
             smallCpu.push_back(small[round].cpu[stage]);
             largeCpu.push_back(large[round].cpu[stage]);
+            smallFaults.push_back(small[round].faults[stage]);
+            largeFaults.push_back(large[round].faults[stage]);
             ratios.push_back(large[round].wall[stage] / std::max(small[round].wall[stage], 1e-6));
         }
         const double ratio = median(ratios);
-        std::printf("%s: %d slices %.2f ms (processor %.3f us a slice), %d slices %.2f ms (processor %.3f us a "
-                    "slice), ratio %.2f\n",
-                    kStageNames[stage], kSmall, median(smallWall), median(smallCpu) * 1000.0 / kSmall, kLarge,
-                    median(largeWall), median(largeCpu) * 1000.0 / kLarge, ratio);
+        std::printf("%s: %d slices %.2f ms (processor %.3f us, %.2f page faults a slice), %d slices %.2f ms "
+                    "(processor %.3f us, %.2f page faults a slice), ratio %.2f\n",
+                    kStageNames[stage], kSmall, median(smallWall), median(smallCpu) * 1000.0 / kSmall,
+                    median(smallFaults) / kSmall, kLarge, median(largeWall), median(largeCpu) * 1000.0 / kLarge,
+                    median(largeFaults) / kLarge, ratio);
         if (ratio > worst) {
             worst = ratio;
             worstName = kStageNames[stage];

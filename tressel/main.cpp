@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "tressel/runtime/asset_path.h"
+#include "tressel/runtime/memory_reuse.h"
 #include "tressel/ui/app/platform_app.h"
 #include "tressel/ui/app/tressel_application.h"
 #include "tressel/runtime/uncaught_error.h"
@@ -23,6 +24,7 @@ QCoro::Task<> startUp(tressel::PlatformApp& platform) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tressel::keepFreedMemoryForReuse();
     tressel::TresselApplication app(argc, argv);
     tressel::TresselApplication::setApplicationName("Tressel");
     tressel::TresselApplication::setOrganizationName("Tressel");

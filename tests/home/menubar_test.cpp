@@ -82,7 +82,7 @@ TEST_F(MenubarTest, OpenLoadsTheChosenFileAndACancelDoesNothing) {
 
     auto other = EditProject::create();
     const QString path = home.file("films/other.orv2");
-    ASSERT_TRUE(writeFile(path, WorksWriter(other, nullptr).writeToString().toUtf8()));
+    ASSERT_TRUE(writeFile(path, WorksWriter(other, nullptr).writeToBytes()));
     log.openAnswers.push_back(path);
     click(bar().openButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return models.appModel->worksPath() == path; }, 8000));

@@ -143,7 +143,7 @@ void ProjectOpsTest::saveAt(const QString& path) {
 
 QString ProjectOpsTest::writeEmptyProject(const QString& relative) {
     auto other = EditProject::create();
-    return writeHomeFile(relative, WorksWriter(other, nullptr).writeToString().toUtf8());
+    return writeHomeFile(relative, WorksWriter(other, nullptr).writeToBytes());
 }
 
 } // namespace tressel::test

@@ -429,7 +429,7 @@ TEST_F(ShellTest, RecoveryTable) {
         // The auto-saved text differs from the file: a project of another canvas size.
         auto other = EditProject::create();
         other->resetScene(640, 360);
-        const QByteArray recovered = WorksWriter(other, nullptr).writeToString().toUtf8();
+        const QByteArray recovered = WorksWriter(other, nullptr).writeToBytes();
         ASSERT_TRUE(writeFile(autoSave, recovered));
         config->autoSavePath = autoSave;
         // A command-line project is not opened while recovery is due.

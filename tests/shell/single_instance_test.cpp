@@ -217,7 +217,7 @@ TEST(TwoEditors, TheSecondExitsWithZeroAndTheFirstOpensItsProject) {
     const QString works = home.file("home/film.orv2");
     {
         auto project = EditProject::create();
-        ASSERT_TRUE(writeFile(works, WorksWriter(project, nullptr).writeToString().toUtf8()));
+        ASSERT_TRUE(writeFile(works, WorksWriter(project, nullptr).writeToBytes()));
     }
 
     QProcess first;

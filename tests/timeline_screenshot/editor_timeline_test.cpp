@@ -43,7 +43,7 @@ TEST_F(EditorTimeline, AnOpenedProjectShowsItsSlicesInTheLowerPane) {
     put(project->imageTracks[0], std::make_shared<EditImageSlice>(10000, decoded, media.png, 0));
     text(0, 10000, QStringLiteral("Words"));
     const QString file = dir.filePath(QStringLiteral("timeline.orv2"));
-    runTask(WorksWriter::writeFileAtomically(file, WorksWriter(project, nullptr).writeToString().toUtf8()));
+    runTask(WorksWriter::writeFileAtomically(file, WorksWriter(project, nullptr).writeToBytes()));
     ASSERT_TRUE(QFile::exists(file));
 
     // The timeline view in the lower pane, right of the heads, above the horizontal scroll bar

@@ -2,6 +2,7 @@
 // missing, and the files it refuses without touching the open project.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/undo/structure_changes.h"
+#include "tressel/works/works_reader.h"
 #include "tressel/works/works_writer.h"
 #include "support/png_header.h"
 #include "works_support.h"
@@ -414,6 +416,30 @@ TEST_F(ReaderTest, SlicesOfOneUnlistedFileShareOneProbe) {
     // Later calls go to the real host; the counting host's answers under way come back first.
     EmbededPlatform::instance().connect(restore.previous);
     QTRY_COMPARE_WITH_TIMEOUT(host->unanswered, 0, 20000);
+}
+
+// A project file is read whole up to the limit and refused beyond it; a missing one gives nothing.
+TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMore) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.orv2"));
+    const struct {
+        qint64 size, limit;
+        bool read;
+    } cases[] = {{0, 10, true}, {10, 10, true}, {11, 10, false}, {300000, 300001, true}, {300001, 300000, false}};
+    for (const auto& c : cases) {
+        QByteArray bytes(qsizetype(c.size), Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const auto read = readWholeFile(path, c.limit);
+        ASSERT_EQ(read.has_value(), c.read) << c.size << " bytes, limit " << c.limit;
+        if (read) {
+            EXPECT_EQ(*read, bytes);
+        }
+    }
+    EXPECT_FALSE(readWholeFile(dir.filePath(QStringLiteral("none.orv2")), 10));
 }
 
 TEST_F(ReaderTest, BadFilesLeaveTheOpenProjectUntouched) {

@@ -113,6 +113,15 @@ TEST(XmlForms, CompactAndIndentedBytes) {
                          "</t></inner></a>"));
     EXPECT_EQ(toIndentedXml(root), QByteArray("<a k=\"1 &quot;&lt;&amp;&gt;&quot; &#10;\">\n  <empty/>\n  <value></value>\n"
                                               "  <inner>\n    <t>x &amp; y z</t>\n  </inner>\n</a>"));
+
+    // Letters of every UTF-8 length, and runs longer than the writer's buffer, are Qt's UTF-8.
+    for (const QString& text : {QStringLiteral("\u00e9 \u4e2d\u6587 😀 z"), QString(300, QChar(0x4e2d)) + QStringLiteral("😀"),
+                                QStringLiteral("a").repeated(700) + QStringLiteral("\u00e9").repeated(300)}) {
+        XmlElement other(QStringLiteral("b"));
+        other.setAttribute(QStringLiteral("k"), text);
+        other.addText(text);
+        EXPECT_EQ(toCompactXml(other), "<b k=\"" + text.toUtf8() + "\">" + text.toUtf8() + "</b>");
+    }
 }
 
 // The writer streams what the tree would serialise: the same calls give the same bytes.
@@ -141,7 +150,7 @@ TEST(XmlForms, StreamedCompactTextIsTheTreesText) {
         XmlCompactWriter::Scope leaf(writer, QStringLiteral("leaf"));
         XmlCompactWriter::Scope deeper(writer, QStringLiteral("deeper"));
     }
-    EXPECT_EQ(writer.take().toUtf8().toStdString(), toCompactXml(root).toStdString());
+    EXPECT_EQ(writer.take().toStdString(), toCompactXml(root).toStdString());
 }
 
 // Texts and elements keep their document order within each element at every depth, and values

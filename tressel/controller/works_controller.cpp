@@ -562,7 +562,7 @@ QCoro::Task<> WorksController::autoSaveWorks() {
         const QString path = autoSavePathFor(worksFile);
         part = path + QStringLiteral(".part");
         WorksWriter writer(context.project, context.resource);
-        const QByteArray bytes = writer.writeToString().toUtf8();
+        const QByteArray bytes = writer.writeToBytes();
         QFuture<QString> writing = QtConcurrent::run([part, bytes] { return writeWholeFile(part, bytes); });
         const QString error = co_await writing;
         if (!error.isEmpty()) throw std::runtime_error("cannot write " + part.toStdString() + ": " + error.toStdString());

@@ -21,8 +21,12 @@ namespace tressel {
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (file.size() > limit) return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
+    const qint64 size = file.size();
+    if (size > limit) return std::nullopt;
+    // Room for the size the file has now and one byte more, which shows a file that grew
+    // meanwhile: a read of the limit would reserve all of it, fresh from the system each time.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size) bytes += file.read(limit + 1 - bytes.size());
     if (bytes.size() > limit || file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
 }

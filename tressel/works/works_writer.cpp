@@ -129,11 +129,13 @@ void ArchiveFiles::insert(const QString& source, const QString& target) {
 WorksWriter::WorksWriter(EditProjectPtr project, ResourceModelPtr resource, std::function<void(double)> onProgress)
     : project(std::move(project)), resource(std::move(resource)), onProgress(std::move(onProgress)) {}
 
-QString WorksWriter::writeToString() { return _buildDocument(std::nullopt); }
+QByteArray WorksWriter::writeToBytes() { return _buildDocument(std::nullopt); }
+
+QString WorksWriter::writeToString() { return QString::fromUtf8(writeToBytes()); }
 
 // Temporaries are kept out of co_await expressions: this compiler mishandles their lifetime.
 QCoro::Task<> WorksWriter::write(QString path) {
-    const QByteArray bytes = _buildDocument(std::nullopt).toUtf8();
+    const QByteArray bytes = _buildDocument(std::nullopt);
     auto task = writeFileAtomically(path, bytes);
     co_await task;
 }
@@ -145,7 +147,7 @@ QCoro::Task<> WorksWriter::archive(QString path) {
     if (!QFileInfo(resourceFolder).isDir() && !QDir(folder).mkdir(kResource)) {
         throw std::runtime_error(std::string("cannot create ") + resourceFolder.toStdString());
     }
-    const QByteArray bytes = _buildDocument(unified(resourceFolder)).toUtf8();
+    const QByteArray bytes = _buildDocument(unified(resourceFolder));
     auto written = writeFileAtomically(path, bytes);
     co_await written;
     if (onProgress) onProgress(0.3);
@@ -214,7 +216,7 @@ QString WorksWriter::_path(const QString& path, const std::optional<QString>& re
     return resourceFolder ? _copyArchiveFile(path, *resourceFolder) : path;
 }
 
-QString WorksWriter::_buildDocument(const std::optional<QString>& resourceFolder) {
+QByteArray WorksWriter::_buildDocument(const std::optional<QString>& resourceFolder) {
     XmlCompactWriter xml;
     {
         XmlCompactWriter::Scope root(xml, QStringLiteral("DorvEdit"));

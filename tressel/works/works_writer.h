@@ -56,7 +56,9 @@ public:
     std::function<void(double)> onProgress;
     ArchiveFiles archiveFiles;
 
-    // The plain variant. Gives every slice without a uuid its uuid; changes nothing else.
+    // The plain variant in UTF-8. Gives every slice without a uuid its uuid; changes nothing else.
+    QByteArray writeToBytes();
+    // The same as text.
     QString writeToString();
     // The plain variant, written to `path` in UTF-8 (created or replaced whole).
     QCoro::Task<> write(QString path);
@@ -74,7 +76,7 @@ public:
 
 private:
     // The compact text of the document.
-    QString _buildDocument(const std::optional<QString>& resourceFolder);
+    QByteArray _buildDocument(const std::optional<QString>& resourceFolder);
     void _buildRender(XmlCompactWriter& xml);
     void _buildResource(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder);
     void _buildTimeLine(XmlCompactWriter& xml, const std::optional<QString>& resourceFolder);

@@ -441,6 +441,14 @@ ChangeList WorksXmlReaderOrv2::_readTranstion(const XmlElement& trans, const QHa
     return records;
 }
 
+bool WorksXmlReaderOrv2::_isFile(const QString& path) {
+    const auto found = _files.constFind(path);
+    if (found != _files.constEnd()) return *found;
+    const bool is = QFileInfo(path).isFile();
+    _files.insert(path, is);
+    return is;
+}
+
 QCoro::Task<EditMaterialDataPtr> WorksXmlReaderOrv2::_materialOf(QString path) {
     EditMaterialDataPtr material = materials.value(path);
     if (!material) material = _probed.value(path);
@@ -469,7 +477,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readVideoNode(const XmlElement& node
     const auto pathText = node.childText(tag(u"path"));
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
-    const bool exists = QFileInfo(path).isFile();
+    const bool exists = _isFile(path);
     EditMaterialDataPtr material;
     if (exists) {
         auto finding = _probedMaterialOf(path);
@@ -522,7 +530,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readImageNode(const XmlElement& node
         auto record = co_await reading;
         co_return record;
     }
-    const bool exists = QFileInfo(path).isFile();
+    const bool exists = _isFile(path);
     EditMaterialDataPtr material;
     if (exists) {
         try {
@@ -587,7 +595,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readGifNode(const XmlElement& node, 
         auto opening = slice->open();
         co_await opening;
         const bool readable = slice->animationDuration() > 0 && slice->width() > 0 && slice->height() > 0;
-        if (!readable || !QFileInfo(path).isFile()) missingFiles.append(path);
+        if (!readable || !_isFile(path)) missingFiles.append(path);
         if (readable && !values.previewRect) co_return ChangePtr();
 
         if (values.previewRect) applyRect(*slice, *values.previewRect);
@@ -621,7 +629,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readAudioNode(const XmlElement& node
         if (!start || !duration || !mute) co_return ChangePtr();
         if (!isSpan(*start, *duration, "recording")) co_return ChangePtr();
         auto slice = std::make_shared<EditRecordSlice>(*duration, path, *start);
-        const bool exists = QFileInfo(path).isFile();
+        const bool exists = _isFile(path);
         if (exists) {
             try {
                 auto loading = slice->loadFile();
@@ -647,7 +655,7 @@ QCoro::Task<ChangePtr> WorksXmlReaderOrv2::_readMusicNode(const XmlElement& node
     if (!pathText) co_return ChangePtr();
     const QString path = _joinPath(*pathText);
     // A missing file is not probed: it is listed and the slice still read.
-    const bool exists = QFileInfo(path).isFile();
+    const bool exists = _isFile(path);
     EditMaterialDataPtr material;
     if (exists) {
         auto finding = _probedMaterialOf(path);

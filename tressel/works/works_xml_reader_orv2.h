@@ -74,6 +74,9 @@ private:
     // read like one whose file is missing.
     QCoro::Task<EditMaterialDataPtr> _probedMaterialOf(QString path);
     QHash<QString, EditMaterialDataPtr> _probed;
+    // Whether a path names a file, asked of the system once per read: many slices share a file.
+    bool _isFile(const QString& path);
+    QHash<QString, bool> _files;
     QCoro::Task<ChangePtr> _readVideoNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readImageNode(const XmlElement& node, EditTrackPtr track);
     QCoro::Task<ChangePtr> _readGifNode(const XmlElement& node, EditTrackPtr track, QString path);

@@ -100,13 +100,56 @@ bool isXmlChar(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The UTF-8 of the characters, appended; a lone surrogate (which escaping never lets through)
+// becomes U+FFFD. Goes through a small buffer, so ASCII, most of a project, costs a copy.
+void appendUtf8(QByteArray& out, const QChar* data, qsizetype n) {
+    char buffer[512];
+    int used = 0;
+    const auto put = [&](char32_t c) {
+        if (used > int(sizeof buffer) - 4) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        if (c < 0x80) {
+            buffer[used++] = char(c);
+        } else if (c < 0x800) {
+            buffer[used++] = char(0xC0 | (c >> 6));
+            buffer[used++] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            buffer[used++] = char(0xE0 | (c >> 12));
+            buffer[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            buffer[used++] = char(0x80 | (c & 0x3F));
+        } else {
+            buffer[used++] = char(0xF0 | (c >> 18));
+            buffer[used++] = char(0x80 | ((c >> 12) & 0x3F));
+            buffer[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            buffer[used++] = char(0x80 | (c & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = data[i].unicode();
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && data[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(char16_t(c), data[i + 1].unicode());
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        put(c);
+    }
+    out.append(buffer, used);
+}
+
+void appendUtf8(QByteArray& out, QStringView text) { appendUtf8(out, text.data(), text.size()); }
+
 // Runs of characters that need no escape are appended whole: a large project is mostly such runs.
-void appendEscaped(QString& out, QStringView text, bool attribute) {
+void appendEscaped(QByteArray& out, QStringView text, bool attribute) {
     const qsizetype n = text.size();
     const QChar* data = text.data();
     qsizetype plain = 0; // start of the pending run
     const auto flush = [&](qsizetype end) {
-        if (end > plain) out.append(data + plain, end - plain);
+        if (end > plain) appendUtf8(out, data + plain, end - plain);
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = data[i];
@@ -123,49 +166,49 @@ void appendEscaped(QString& out, QStringView text, bool attribute) {
         plain = i + 1;
         if (c.isSurrogate() || !isXmlChar(u)) continue;
         switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        case '"': out += "&quot;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\t': out += "&#9;"; break;
         default: break;
         }
     }
     flush(n);
 }
 
-void appendStartTag(QString& out, const XmlElement& element) {
-    out += QLatin1Char('<');
-    out += element.name;
+void appendStartTag(QByteArray& out, const XmlElement& element) {
+    out += '<';
+    appendUtf8(out, element.name);
     for (const auto& [name, value] : element.attributes) {
-        out += QLatin1Char(' ');
-        out += name;
-        out += QLatin1String("=\"");
+        out += ' ';
+        appendUtf8(out, name);
+        out += "=\"";
         appendEscaped(out, value, true);
-        out += QLatin1Char('"');
+        out += '"';
     }
 }
 
-void appendEndTag(QString& out, const XmlElement& element) {
-    out += QLatin1String("</");
-    out += element.name;
-    out += QLatin1Char('>');
+void appendEndTag(QByteArray& out, const XmlElement& element) {
+    out += "</";
+    appendUtf8(out, element.name);
+    out += '>';
 }
 
 // Trimmed, with every run of whitespace made one blank.
 QString normalizedText(const QString& text) { return text.simplified(); }
 
-void writeCompact(QString& out, const XmlElement& root) {
+void writeCompact(QByteArray& out, const XmlElement& root) {
     std::vector<std::pair<const XmlElement*, std::size_t>> stack;
     const auto open = [&](const XmlElement& element) {
         appendStartTag(out, element);
         if (element.nodes.empty()) {
-            out += QLatin1String("/>");
+            out += "/>";
             return;
         }
-        out += QLatin1Char('>');
+        out += '>';
         stack.emplace_back(&element, 0);
     };
     open(root);
@@ -189,13 +232,13 @@ bool allText(const XmlElement& element) {
     return true;
 }
 
-void writeIndented(QString& out, const XmlElement& element, int level) {
+void writeIndented(QByteArray& out, const XmlElement& element, int level) {
     appendStartTag(out, element);
     if (element.nodes.empty()) {
-        out += QLatin1String("/>");
+        out += "/>";
         return;
     }
-    out += QLatin1Char('>');
+    out += '>';
     if (allText(element)) {
         QString joined;
         for (const auto& node : element.nodes) joined += node.text;
@@ -203,32 +246,34 @@ void writeIndented(QString& out, const XmlElement& element, int level) {
         appendEndTag(out, element);
         return;
     }
-    const QString indent(2 * (level + 1), QLatin1Char(' '));
+    const QByteArray indent(2 * (level + 1), ' ');
     for (const auto& node : element.nodes) {
         if (node.element) {
-            out += QLatin1Char('\n');
+            out += '\n';
             out += indent;
             writeIndented(out, *node.element, level + 1);
         } else {
             const QString text = normalizedText(node.text);
             if (text.isEmpty()) continue;
-            out += QLatin1Char('\n');
+            out += '\n';
             out += indent;
             appendEscaped(out, text, false);
         }
     }
-    out += QLatin1Char('\n');
-    out += QString(2 * level, QLatin1Char(' '));
+    out += '\n';
+    out += QByteArray(2 * level, ' ');
     appendEndTag(out, element);
 }
 
 // Names and short values repeat throughout a document (every item has its "start" and its
 // "0"s): each is kept once and shared by every node that holds it, instead of one copy per
-// node. Bounded, so that a document of only distinct values cannot make the table the larger part.
+// node. The repeating ones turn up in the first items; the table stops taking new ones early,
+// so that the values that never repeat (uuids, start times) do not make it a large table whose
+// lookups miss the cache, with more misses the larger the project.
 class SharedStrings {
 public:
     static constexpr qsizetype kLongest = 40;
-    static constexpr std::size_t kMost = 1 << 16;
+    static constexpr std::size_t kMost = 1 << 12;
 
     QString operator()(QStringView value) {
         if (value.size() > kLongest) return value.toString();
@@ -250,67 +295,67 @@ private:
 
 void XmlCompactWriter::_closeStartTag() {
     if (!_startTagOpen) return;
-    _out += QLatin1Char('>');
+    _out += '>';
     _startTagOpen = false;
 }
 
 void XmlCompactWriter::startElement(const QString& name) {
     _closeStartTag();
-    _out += QLatin1Char('<');
-    _out += name;
+    _out += '<';
+    appendUtf8(_out, name);
     _open.push_back(name);
     _startTagOpen = true;
 }
 
 void XmlCompactWriter::setAttribute(QStringView name, QStringView value) {
-    _out += QLatin1Char(' ');
-    _out += name;
-    _out += QLatin1String("=\"");
+    _out += ' ';
+    appendUtf8(_out, name);
+    _out += "=\"";
     appendEscaped(_out, value, true);
-    _out += QLatin1Char('"');
+    _out += '"';
 }
 
 void XmlCompactWriter::addTextElement(QStringView name, QStringView text) {
     _closeStartTag();
-    _out += QLatin1Char('<');
-    _out += name;
-    _out += QLatin1Char('>');
+    _out += '<';
+    appendUtf8(_out, name);
+    _out += '>';
     appendEscaped(_out, text, false);
-    _out += QLatin1String("</");
-    _out += name;
-    _out += QLatin1Char('>');
+    _out += "</";
+    appendUtf8(_out, name);
+    _out += '>';
 }
 
 void XmlCompactWriter::endElement() {
     if (_open.empty()) return;
     if (_startTagOpen) {
-        _out += QLatin1String("/>");
+        _out += "/>";
         _startTagOpen = false;
     } else {
-        _out += QLatin1String("</");
-        _out += _open.back();
-        _out += QLatin1Char('>');
+        _out += "</";
+        appendUtf8(_out, _open.back());
+        _out += '>';
     }
     _open.pop_back();
 }
 
-QString XmlCompactWriter::take() {
+QByteArray XmlCompactWriter::take() {
     _open.clear();
     _startTagOpen = false;
     return std::move(_out);
 }
 
 QByteArray toCompactXml(const XmlElement& root) {
-    QString out;
+    QByteArray out;
     writeCompact(out, root);
-    return out.toUtf8();
+    return out;
 }
 
 QByteArray toIndentedXml(const XmlElement& root) {
     // Built trees are shallow (the converter's are five levels deep), so recursion is fine here.
-    QString out;
+    QByteArray out;
     writeIndented(out, root, 0);
-    return out.toUtf8();
+    return out;
 }
 
 std::optional<XmlElement> parseXml(const QByteArray& bytes) {

@@ -74,8 +74,8 @@ public:
     void setAttribute(QStringView name, QStringView value);
     void addTextElement(QStringView name, QStringView text);
     void endElement();
-    // The text written; every element must be closed.
-    QString take();
+    // The UTF-8 text written; every element must be closed.
+    QByteArray take();
 
     // Opens an element and closes it when the scope ends, on every path out of it.
     class Scope {
@@ -92,7 +92,7 @@ public:
 private:
     void _closeStartTag();
 
-    QString _out;
+    QByteArray _out;
     std::vector<QString> _open; // names of the open elements
     bool _startTagOpen = false;
 };
