@@ -27,7 +27,6 @@ AudioThread::AudioThread() {
     _thread.setObjectName(QStringLiteral("host audio"));
     _context = new QObject;
     _context->moveToThread(&_thread);
-    QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
     _thread.start();
     // The player's pump keeps the played count fresh every 10 ms; a pump that waits long behind
     // other threads lets the count stand still (see PcmPlayer) and the play position then jumps.
@@ -35,11 +34,24 @@ AudioThread::AudioThread() {
 }
 
 AudioThread::~AudioThread() {
+    stop();
+    delete _context; // its thread has ended
+}
+
+void AudioThread::stop() {
+    {
+        QMutexLocker lock(&_stopping);
+        if (_stopped) return;
+        _stopped = true;
+    }
+    // A finishing thread deletes what was given to deleteLater before it ends.
     _thread.quit();
     _thread.wait();
 }
 
 void AudioThread::post(std::function<void()> fn) const {
+    QMutexLocker lock(&_stopping);
+    if (_stopped) return;
     QMetaObject::invokeMethod(_context, std::move(fn), Qt::QueuedConnection);
 }
 

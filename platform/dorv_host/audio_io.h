@@ -33,16 +33,26 @@ class AudioThread {
 public:
     AudioThread();
     ~AudioThread();
-    // The object whose thread runs queued calls.
+    // The object whose thread runs queued calls; it lives as long as this.
     QObject* context() const { return _context; }
-    // Runs fn on the audio thread (later, unless already on it).
+    // Runs fn on the audio thread (later, unless already on it); after stop() nothing runs.
     void post(std::function<void()> fn) const;
+    // Ends the thread once the objects given to deleteLater before the call are gone, and waits
+    // for it. The sound server's client library must not be torn down while this thread still
+    // talks to it, as it is when the process ends with the thread running.
+    void stop();
+    bool isStopped() const {
+        QMutexLocker lock(&_stopping);
+        return _stopped;
+    }
     // The time slice the audio thread asks for (see tressel::requestShortTimeSlices).
     static constexpr std::chrono::microseconds kAudioThreadSlice{500};
 
 private:
     QThread _thread;
     QObject* _context = nullptr;
+    mutable QMutex _stopping; // post() against stop()
+    bool _stopped = false;
 };
 
 // The PCM player: queued buffers are pushed into a QAudioSink as it has room.

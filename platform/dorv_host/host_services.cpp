@@ -1,5 +1,6 @@
 #include "platform/dorv_host/host_services.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QtConcurrent>
 #include <mutex>
@@ -24,6 +25,7 @@ HostServices::HostServices() {
 }
 
 HostServices::~HostServices() {
+    endAudio();
     _pool.waitForDone();
     _writers.takeAll(); // an unfinished output still gets its trailer
 }
@@ -83,6 +85,11 @@ QFuture<T> HostServices::onAudio(Fn fn) {
 }
 
 void HostServices::setNoticeHandler(NoticeHandler* handler) { _handlerSlot->store(handler); }
+
+void HostServices::endAudio() {
+    _deviceWatcher.reset();
+    _audio.stop();
+}
 
 // ---------------------------------------------------------------- small calls
 
@@ -449,10 +456,27 @@ void HostServices::startAudioDeviceEnumerator() {
 
 std::shared_ptr<DorvHost> createHost() { return std::make_shared<HostServices>(); }
 
+namespace {
+
+std::shared_ptr<DorvHost>* processHostSlot = nullptr;
+
+// Run when the application object goes, before the static objects of the libraries: Qt
+// Multimedia's sound server connection among them, which must not go while the audio thread
+// still uses it (the client library then aborts the process on its way out).
+void endProcessHostAudio() {
+    if (auto* host = dynamic_cast<HostServices*>(processHostSlot->get())) host->endAudio();
+}
+
+} // namespace
+
 std::shared_ptr<DorvHost> processHost() {
     // Made once and never destroyed: handle objects of every thread may still talk to it while
     // the process goes down.
-    static std::shared_ptr<DorvHost>* host = new std::shared_ptr<DorvHost>(createHost());
+    static std::shared_ptr<DorvHost>* host = [] {
+        processHostSlot = new std::shared_ptr<DorvHost>(createHost());
+        qAddPostRoutine(endProcessHostAudio);
+        return processHostSlot;
+    }();
     return *host;
 }
 

@@ -32,6 +32,11 @@ public:
     HostServices();
     ~HostServices() override;
 
+    // Ends the sound side: the device watcher goes and the audio thread ends (see
+    // AudioThread::stop). Later sound calls do nothing. For the process's end.
+    void endAudio();
+    bool audioEnded() const { return _audio.isStopped(); }
+
     void setNoticeHandler(NoticeHandler* handler) override;
 
     std::optional<int64_t> getChannelId() override;

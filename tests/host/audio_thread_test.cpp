@@ -1,10 +1,16 @@
-// The host's audio thread, whose pump keeps the played count fresh, asks for short time slices;
-// the thread that made it keeps its own.
+// The host's audio thread: its pump keeps the played count fresh, so it asks for short time
+// slices (the thread that made it keeps its own); it ends before the libraries do.
+#include <QCoreApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 #include "platform/dorv_host/audio_io.h"
+#include "platform/dorv_host/host_services.h"
 #include "tressel/runtime/thread_latency.h"
 
 namespace {
@@ -19,6 +25,63 @@ TEST(AudioThread, AsksForShortTimeSlices) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(answer.get(), dorv::AudioThread::kAudioThreadSlice);
     EXPECT_EQ(tressel::currentTimeSlice(), own);
+}
+
+// Stopping ends the thread after deleting, on that thread, what was left for deletion; calls
+// posted later run nowhere.
+TEST(AudioThread, StopDeletesWhatWasLeftForDeletionOnItsOwnThreadAndEndsIt) {
+    dorv::AudioThread thread;
+    QThread* audio = thread.context()->thread();
+    auto* object = new QObject;
+    object->moveToThread(audio);
+    std::atomic<QThread*> deletedOn{nullptr};
+    QObject::connect(object, &QObject::destroyed, [&deletedOn] { deletedOn = QThread::currentThread(); });
+    object->deleteLater();
+    thread.stop();
+    EXPECT_EQ(deletedOn.load(), audio);
+    EXPECT_TRUE(audio->isFinished());
+    std::atomic<bool> ran{false};
+    thread.post([&ran] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran.load());
+    thread.stop();
+    EXPECT_TRUE(thread.isStopped());
+}
+
+// The process's host ends its sound side when the application object goes, so that nothing of
+// it still talks to the sound server's client library while the libraries' own objects go at
+// the program's end (the library then aborted the process now and then). A second run of this
+// program uses the sound side, leaves a player behind as a closing editor may, and ends; an
+// object of its that goes after the application looks.
+TEST(ProcessHost, ItsSoundSideHasEndedBeforeTheLibrariesGo) {
+    constexpr const char* kStage = "TRESSEL_HOST_END_STAGE";
+    if (qEnvironmentVariableIsSet(kStage)) {
+        auto host = std::dynamic_pointer_cast<dorv::HostServices>(dorv::processHost());
+        ASSERT_TRUE(host);
+        host->startAudioDeviceEnumerator();
+        host->createAudioPlayer();
+        struct LooksAtTheEnd {
+            dorv::HostServices* host;
+            ~LooksAtTheEnd() {
+                std::fputs(host->audioEnded() ? "the sound side had ended\n" : "the sound side still ran\n", stderr);
+                std::fflush(stderr);
+                if (!host->audioEnded()) std::_Exit(3);
+            }
+        };
+        static LooksAtTheEnd looks{host.get()};
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kStage, QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProcessHost.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the sound side had ended"))) << output.toStdString();
 }
 
 } // namespace

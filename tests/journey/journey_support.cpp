@@ -33,6 +33,7 @@
 #include "tressel/ui/widget/preview/preview_widget.h"
 #include "tressel/ui/widget/resource/resource_widget.h"
 #include "tressel/ui/widget/track/timeline_widget.h"
+#include "tressel/ui/widget/track/video_thumbnail_reader.h"
 
 namespace tressel::test {
 
@@ -319,6 +320,13 @@ bool JourneyEditor::close(QString& failure, int promptAnswer) {
         failure = "the preview render thread did not stop";
         return false;
     }
+    // Thumbnails asked for by the last views still come in: their readers are let finish, so
+    // that no task is left waiting at the program's end (the leak check counts those).
+    if (!QTest::qWaitFor([] { return _VideoThumbnailReaderSingleton::instance().isIdle(); }, 30000)) {
+        failure = "thumbnail reads did not end";
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     SingleInstanceManager::shutdown();
     SingleInstanceManager::setHost(nullptr);
     if (auto* host = dynamic_cast<dorv::HostServices*>(&EmbededPlatform::instance().host())) host->flushLog();

@@ -53,8 +53,10 @@ QCoro::Task<> _VideoThumbnailReaderSingleton::_delayRead() {
     if (auto hit = _cache.constFind(request.path); hit != _cache.constEnd()) {
         _answer(request, *hit);
     } else {
+        ++_reading;
         auto reading = getVideoThumbnail(request.path);
         std::optional<QImage> image = co_await reading;
+        --_reading;
         _cache.insert(request.path, image);
         _answer(request, image);
     }

@@ -37,6 +37,8 @@ public:
     // Whether an answer for the path is kept, and how many requests wait.
     bool isCached(const QString& path) const { return _cache.contains(path); }
     std::size_t pendingCount() const { return _pending.size(); }
+    // Nothing waits and no read is under way: every request made so far has its answer.
+    bool isIdle() const { return _pending.empty() && _reading == 0; }
 
 private:
     struct _PendingVideoFiles {
@@ -51,6 +53,7 @@ private:
 
     std::deque<_PendingVideoFiles> _pending;
     QHash<QString, std::optional<QImage>> _cache;
+    int _reading = 0; // passes waiting for the host
 };
 
 } // namespace tressel
