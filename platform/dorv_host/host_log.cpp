@@ -15,14 +15,21 @@ constexpr size_t kMaxQueued = 10000; // beyond this a flood of lines is dropped,
 
 HostLog::HostLog() : _thread([this] { run(); }) {}
 
-HostLog::~HostLog() {
+HostLog::~HostLog() { stop(); }
+
+void HostLog::stop() noexcept {
     {
         std::lock_guard lock(_mutex);
         _stop = true;
     }
     _wake.notify_all();
-    if (_thread.joinable()) _thread.join();
+    if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) {
+        _thread.join();
+        _ended = true;
+    }
 }
+
+bool HostLog::isStopped() const { return _ended; }
 
 QString HostLog::levelName(int level) {
     switch (level) {
@@ -43,10 +50,15 @@ void HostLog::write(int level, const QString& content) noexcept {
                        levelName(level) + QStringLiteral("] ") + content;
         {
             std::lock_guard lock(_mutex);
-            if (_stop || _lines.size() >= kMaxQueued) return;
-            _lines.push_back(std::move(line));
+            if (!_stop) {
+                if (_lines.size() >= kMaxQueued) return;
+                _lines.push_back(std::move(line));
+                _wake.notify_one();
+                return;
+            }
         }
-        _wake.notify_one();
+        const QByteArray text = line.toUtf8() + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     } catch (...) {
         // A log line is never worth an error.
     }

@@ -462,9 +462,13 @@ std::shared_ptr<DorvHost>* processHostSlot = nullptr;
 
 // Run when the application object goes, before the static objects of the libraries: Qt
 // Multimedia's sound server connection among them, which must not go while the audio thread
-// still uses it (the client library then aborts the process on its way out).
-void endProcessHostAudio() {
-    if (auto* host = dynamic_cast<HostServices*>(processHostSlot->get())) host->endAudio();
+// still uses it (the client library then aborts the process on its way out), and Qt's own
+// application data, which the log's thread reads to find its file.
+void endProcessHostThreads() {
+    if (auto* host = dynamic_cast<HostServices*>(processHostSlot->get())) {
+        host->endAudio();
+        host->endLog();
+    }
 }
 
 } // namespace
@@ -474,7 +478,7 @@ std::shared_ptr<DorvHost> processHost() {
     // the process goes down.
     static std::shared_ptr<DorvHost>* host = [] {
         processHostSlot = new std::shared_ptr<DorvHost>(createHost());
-        qAddPostRoutine(endProcessHostAudio);
+        qAddPostRoutine(endProcessHostThreads);
         return processHostSlot;
     }();
     return *host;

@@ -36,6 +36,10 @@ public:
     // AudioThread::stop). Later sound calls do nothing. For the process's end.
     void endAudio();
     bool audioEnded() const { return _audio.isStopped(); }
+    // Writes the queued log lines and ends the log's thread (see HostLog::stop). For the
+    // process's end.
+    void endLog() noexcept { _log.stop(); }
+    bool logEnded() const { return _log.isStopped(); }
 
     void setNoticeHandler(NoticeHandler* handler) override;
 

@@ -1,7 +1,9 @@
 // The host's audio thread: its pump keeps the played count fresh, so it asks for short time
 // slices (the thread that made it keeps its own); it ends before the libraries do.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,13 +50,16 @@ TEST(AudioThread, StopDeletesWhatWasLeftForDeletionOnItsOwnThreadAndEndsIt) {
     EXPECT_TRUE(thread.isStopped());
 }
 
-// The process's host ends its sound side when the application object goes, so that nothing of
-// it still talks to the sound server's client library while the libraries' own objects go at
-// the program's end (the library then aborted the process now and then). A second run of this
-// program uses the sound side, leaves a player behind as a closing editor may, and ends; an
-// object of its that goes after the application looks.
-TEST(ProcessHost, ItsSoundSideHasEndedBeforeTheLibrariesGo) {
+// The process's host ends its sound side and its log's thread when the application object goes,
+// so that nothing of it still talks to the sound server's client library, or to Qt's file and
+// path services, while the libraries' own objects go at the program's end (the client library
+// aborted the process now and then; a log line written as a test program ended crashed it). A
+// second run of this program uses the sound side, leaves a player behind as a closing editor
+// may, logs a burst of lines as it ends, and ends; an object of its that goes after the
+// application looks, and every line is in the log file.
+TEST(ProcessHost, ItsSoundSideAndItsLogHaveEndedBeforeTheLibrariesGo) {
     constexpr const char* kStage = "TRESSEL_HOST_END_STAGE";
+    constexpr int kLines = 2000;
     if (qEnvironmentVariableIsSet(kStage)) {
         auto host = std::dynamic_pointer_cast<dorv::HostServices>(dorv::processHost());
         ASSERT_TRUE(host);
@@ -64,16 +69,22 @@ TEST(ProcessHost, ItsSoundSideHasEndedBeforeTheLibrariesGo) {
             dorv::HostServices* host;
             ~LooksAtTheEnd() {
                 std::fputs(host->audioEnded() ? "the sound side had ended\n" : "the sound side still ran\n", stderr);
+                std::fputs(host->logEnded() ? "the log had ended\n" : "the log still ran\n", stderr);
                 std::fflush(stderr);
-                if (!host->audioEnded()) std::_Exit(3);
+                if (!host->audioEnded() || !host->logEnded()) std::_Exit(3);
             }
         };
         static LooksAtTheEnd looks{host.get()};
+        for (int i = 0; i < kLines; ++i)
+            host->writeLog(dorv::LogRequest{4, QStringLiteral("closing line %1").arg(i)});
         return;
     }
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kStage, QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProcessHost.*")});
@@ -82,6 +93,10 @@ TEST(ProcessHost, ItsSoundSideHasEndedBeforeTheLibrariesGo) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("the sound side had ended"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the log had ended"))) << output.toStdString();
+    QFile log(data.path() + QStringLiteral("/Tressel/Tressel/logs/tressel.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    EXPECT_EQ(log.readAll().count("] closing line "), kLines);
 }
 
 } // namespace
