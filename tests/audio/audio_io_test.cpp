@@ -1,6 +1,7 @@
 // Playback and recording against the private PulseAudio server of the test script: a null sink
 // "tressel_sink" whose monitor is remapped as the source "tressel_mic".
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QtEndian>
@@ -99,22 +100,31 @@ TEST_F(AudioIo, RecordingTheMonitorGivesAValidWavOfAboutOneSecond) {
     auto recorder = runTask(AudioRecorder::create([&] { stopped = true; }));
     EXPECT_FALSE(runTask(recorder->start("no-such-device", home.file("x.wav"))));
 
+    // The take lasts about as long as the recorder ran, however late a loaded machine wakes
+    // this thread: from when the start returned to when the stop was asked, give or take the
+    // device's latency, and never more than the whole span of both calls.
     const QString path = home.file("take.wav");
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(runTask(recorder->start(inputId("tressel_mic"), path)));
+    const double started = clock.elapsed() / 1000.0;
     QTest::qWait(1150);
     // The header is brought up to date while recording: a crash now leaves a readable file.
     const Wav during = readWav(path);
     EXPECT_TRUE(during.valid);
     EXPECT_GT(during.seconds(), 0.7);
     EXPECT_GT(runTask(recorder->progress()), 900);
+    const double stopAsked = clock.elapsed() / 1000.0;
     runTask(recorder->stop());
+    const double stopReturned = clock.elapsed() / 1000.0;
     const Wav wav = readWav(path);
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(wav.rate, 44100);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.bits, 16);
     EXPECT_EQ(wav.dataBytes, wav.fileBytes - 44);
-    EXPECT_NEAR(wav.seconds(), 1.1, 0.25);
+    EXPECT_GE(wav.seconds(), stopAsked - started - 0.25);
+    EXPECT_LE(wav.seconds(), stopReturned + 0.1);
     EXPECT_FALSE(stopped);
 }
 
