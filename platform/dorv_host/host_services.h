@@ -100,6 +100,9 @@ public:
     int videoDecoderSeekCount(int64_t decoder) const;
     int audioDecoderSeekCount(int64_t decoder) const;
     void flushLog() { _log.flush(); }
+    // No call is running or waiting on the host's workers (their answers may still be on their
+    // way to the callers' event queues).
+    bool workersIdle() const { return _pool.activeThreadCount() == 0; }
     void setDecoderThreads(int threads) { _decoderThreads = threads; }
     int decoderThreads() const { return _decoderThreads; }
 

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/dorv_host/host_services.h"
 #include "quelm/shader_assets.h"
+#include "tressel/embeded_plugin/embeded_platform.h"
 #include "support/ffmpeg_run.h"
 #include "support/run_task.h"
 #include "tressel/generated/app_locale.h"
@@ -71,7 +73,13 @@ void PanelTest::SetUp() {
 
 void PanelTest::TearDown() {
     viewport.setEditingSlice(nullptr);
-    QTest::qWait(20); // frame loads still under way
+    // Frame loads still under way finish first, however slow the machine: a load left waiting
+    // for its answer when the program ends holds its slice and project for good.
+    auto host = std::dynamic_pointer_cast<dorv::HostServices>(EmbededPlatform::instance().connection());
+    for (int quiet = 0, i = 0; quiet < 3 && i < 1000; ++i) {
+        QTest::qWait(10);
+        quiet = !host || host->workersIdle() ? quiet + 1 : 0;
+    }
     ModelTest::TearDown();
 }
 
