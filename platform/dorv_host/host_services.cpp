@@ -460,13 +460,22 @@ namespace {
 
 std::shared_ptr<DorvHost>* processHostSlot = nullptr;
 
+// How long the process's end waits for calls still on the workers: far longer than any one
+// decode or encode step, short enough that a call stuck on a dead file system cannot keep a
+// closed editor from ending.
+constexpr int kEndOfWorkMs = 10000;
+
 // Run when the application object goes, before the static objects of the libraries: Qt
 // Multimedia's sound server connection among them, which must not go while the audio thread
 // still uses it (the client library then aborts the process on its way out), and Qt's own
-// application data, which the log's thread reads to find its file.
+// application data, which the log's thread reads to find its file. The workers finish first
+// too, as Qt's own pool does at this point: a frame being decoded or made ready for the next
+// request, or a decoder being closed, would otherwise run on while the process ends.
 void endProcessHostThreads() {
     if (auto* host = dynamic_cast<HostServices*>(processHostSlot->get())) {
         host->endAudio();
+        if (!host->finishWork(kEndOfWorkMs))
+            host->writeLog(LogRequest{2, QStringLiteral("the host's workers were still busy when the process ended")});
         host->endLog();
     }
 }

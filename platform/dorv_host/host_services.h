@@ -40,6 +40,10 @@ public:
     // process's end.
     void endLog() noexcept { _log.stop(); }
     bool logEnded() const { return _log.isStopped(); }
+    // Lets the workers finish the calls they were given (and what those give them in turn),
+    // waiting at most `ms`; true when they have. For the process's end: a decode still running
+    // there would go on while the libraries' objects go under it.
+    bool finishWork(int ms) { return _pool.waitForDone(ms); }
 
     void setNoticeHandler(NoticeHandler* handler) override;
 

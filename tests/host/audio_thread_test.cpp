@@ -1,5 +1,6 @@
 // The host's audio thread: its pump keeps the played count fresh, so it asks for short time
-// slices (the thread that made it keeps its own); it ends before the libraries do.
+// slices (the thread that made it keeps its own); it ends, with the host's workers, before the
+// libraries do.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "media_fixtures.h"
 #include "platform/dorv_host/audio_io.h"
 #include "platform/dorv_host/host_services.h"
 #include "tressel/runtime/thread_latency.h"
@@ -50,31 +52,43 @@ TEST(AudioThread, StopDeletesWhatWasLeftForDeletionOnItsOwnThreadAndEndsIt) {
     EXPECT_TRUE(thread.isStopped());
 }
 
-// The process's host ends its sound side and its log's thread when the application object goes,
-// so that nothing of it still talks to the sound server's client library, or to Qt's file and
-// path services, while the libraries' own objects go at the program's end (the client library
-// aborted the process now and then; a log line written as a test program ended crashed it). A
-// second run of this program uses the sound side, leaves a player behind as a closing editor
-// may, logs a burst of lines as it ends, and ends; an object of its that goes after the
-// application looks, and every line is in the log file.
-TEST(ProcessHost, ItsSoundSideAndItsLogHaveEndedBeforeTheLibrariesGo) {
+// The process's host ends its sound side, lets its workers finish and ends its log's thread
+// when the application object goes, so that nothing of it still talks to the sound server's
+// client library, decodes, or uses Qt's file and path services while the libraries' own objects
+// go at the program's end (the client library aborted the process now and then; a log line
+// written as a test program ended crashed it). A second run of this program uses the sound side,
+// leaves a player behind as a closing editor may, leaves frame reads that seek back and forth
+// and the decoder's closing on the workers, logs a burst of lines as it ends, and ends; an
+// object of its that goes after the application looks, and every line is in the log file.
+TEST(ProcessHost, ItsSoundSideWorkersAndLogHaveEndedBeforeTheLibrariesGo) {
     constexpr const char* kStage = "TRESSEL_HOST_END_STAGE";
     constexpr int kLines = 2000;
+    constexpr int kReads = 120;
     if (qEnvironmentVariableIsSet(kStage)) {
         auto host = std::dynamic_pointer_cast<dorv::HostServices>(dorv::processHost());
         ASSERT_TRUE(host);
         host->startAudioDeviceEnumerator();
         host->createAudioPlayer();
+        auto media = host->parseMediaInfo(tressel::test::clipMp4());
+        media.waitForFinished();
+        ASSERT_TRUE(media.result());
+        auto opening = host->createVideoDecoder(media.result()->handle);
+        opening.waitForFinished();
+        const int64_t decoder = opening.result();
+        for (int i = 0; i < kReads; ++i) host->readVideoFrame({decoder, (i * 397) % 1000, 2});
         struct LooksAtTheEnd {
             dorv::HostServices* host;
+            QFuture<void> closing;
             ~LooksAtTheEnd() {
+                const bool workersDone = host->workersIdle() && closing.isFinished();
                 std::fputs(host->audioEnded() ? "the sound side had ended\n" : "the sound side still ran\n", stderr);
+                std::fputs(workersDone ? "the workers had finished\n" : "the workers still ran\n", stderr);
                 std::fputs(host->logEnded() ? "the log had ended\n" : "the log still ran\n", stderr);
                 std::fflush(stderr);
-                if (!host->audioEnded() || !host->logEnded()) std::_Exit(3);
+                if (!host->audioEnded() || !workersDone || !host->logEnded()) std::_Exit(3);
             }
         };
-        static LooksAtTheEnd looks{host.get()};
+        static LooksAtTheEnd looks{host.get(), host->destroyDecoder(decoder)};
         for (int i = 0; i < kLines; ++i)
             host->writeLog(dorv::LogRequest{4, QStringLiteral("closing line %1").arg(i)});
         return;
@@ -93,6 +107,7 @@ TEST(ProcessHost, ItsSoundSideAndItsLogHaveEndedBeforeTheLibrariesGo) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("the sound side had ended"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the workers had finished"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("the log had ended"))) << output.toStdString();
     QFile log(data.path() + QStringLiteral("/Tressel/Tressel/logs/tressel.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
