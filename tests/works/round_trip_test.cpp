@@ -16,6 +16,7 @@
 #include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/undo/material_changes.h"
 #include "tressel/undo/structure_changes.h"
+#include "tressel/undo/value_changes.h"
 #include "tressel/works/works_def.h"
 #include "tressel/works/works_writer.h"
 #include "works_support.h"
@@ -26,7 +27,8 @@ namespace {
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 // One line per field the file keeps. Left out by design: the names of images, stickers and
-// text slices (not written; the reader derives them), the uuid of subtitle templates (a new
+// text slices (an image's name is kept only when the user gave it one, see below; a text
+// slice's never), the uuid of subtitle templates (a new
 // one on every read), text slices' keep-aspect and colour adjustments (not read back), the
 // natural sizes and full media lengths (written, never read), selection and hover flags,
 // thumbnails, and z values of 0 or less (an item keeps the z it was made with). Rotations are
@@ -270,6 +272,65 @@ TEST_F(RoundTripTest, EveryKeptFieldSurvivesAndASecondWriteIsTheSame) {
     EXPECT_EQ(describe(*project, *resource).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
 
     EXPECT_EQ(writeText().toStdString(), withTemplateUuidOf(first, writeText()).toStdString());
+}
+
+// A name the user gave a picture or a sticker comes back after reopening; one they did not
+// give (the file name the picture was placed with, the sticker's own) writes nothing, so such a
+// project's file stays as it was, and it reads back as the file name without extension.
+TEST_F(RoundTripTest, NamesGivenToPicturesAndStickersSurviveAndNoOthersAreWritten) {
+    buildProject(QStringLiteral("media"));
+    const auto images = [this] { return project->imageTracks[0]->slices; };
+    ASSERT_EQ(images().size(), 3u);
+    EXPECT_EQ(images()[0]->name(), QStringLiteral("picture.png"));
+    EXPECT_EQ(images()[1]->name(), QStringLiteral("sticker"));
+    EXPECT_EQ(images()[2]->name(), QStringLiteral("anim"));
+    const QRegularExpression imageTrack(QStringLiteral("<classify type=\"1\" row=\"-1\">.*?</classify>"));
+    const auto namesInImageTrack = [&](const QString& text) {
+        QStringList names;
+        const QString track = imageTrack.match(text).captured(0);
+        auto found = QRegularExpression(QStringLiteral("<name>([^<]*)</name>")).globalMatch(track);
+        while (found.hasNext()) names << found.next().captured(1);
+        return names;
+    };
+    EXPECT_EQ(namesInImageTrack(writeText()), QStringList());
+
+    const QString path = home.file(QStringLiteral("project.orv2"));
+    struct Case {
+        const char* what;
+        QStringList given;    // picture, GIF sticker, Lottie sticker
+        QStringList written;  // the names the file holds, as written
+        QStringList reopened; // the names after reading it back
+    };
+    const Case cases[] = {
+        {"none given", {"picture.png", "sticker", "anim"}, {}, {"picture", "sticker", "anim"}},
+        {"all renamed", {"Beach & <sun>", "wink", "spin"}, {"Beach &amp; &lt;sun&gt;", "wink", "spin"},
+         {"Beach & <sun>", "wink", "spin"}},
+        {"the picture's stem, a sticker's file name", {"picture", "sticker.gif", "anim"}, {"sticker.gif"},
+         {"picture", "sticker.gif", "anim"}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            const EditSlicePtr slice = images()[std::size_t(i)];
+            stack.add(std::make_shared<NameChange>(slice, slice->name(), c.given[i]));
+        }
+        waitTask(WorksWriter(project, resource).write(path));
+        EXPECT_EQ(namesInImageTrack(QString::fromUtf8(readFile(path))), c.written) << c.what;
+        const auto info = open(path);
+        ASSERT_TRUE(info) << c.what;
+        ASSERT_EQ(images().size(), 3u) << c.what;
+        QStringList reopened;
+        for (const auto& slice : images()) reopened << slice->name();
+        EXPECT_EQ(reopened, c.reopened) << c.what;
+        EXPECT_CONSISTENT(project);
+    }
+
+    // An archive keeps them too.
+    QDir().mkpath(home.file(QStringLiteral("out/trip")));
+    stack.add(std::make_shared<NameChange>(images()[0], images()[0]->name(), QStringLiteral("Beach")));
+    waitTask(WorksWriter(project, resource).archive(home.file(QStringLiteral("out/trip/trip.orv2"))));
+    ASSERT_TRUE(open(home.file(QStringLiteral("out/trip/trip.orv2"))));
+    EXPECT_EQ(images()[0]->name(), QStringLiteral("Beach"));
+    EXPECT_EQ(images()[1]->name(), QStringLiteral("sticker.gif"));
 }
 
 TEST_F(RoundTripTest, StickersWhoseFilesAreGoneAreKeptListedAndWrittenBackUnchanged) {

@@ -28,6 +28,15 @@ QString num(std::int64_t value) { return QString::number(value); }
 
 QString lastComponent(const QString& path) { return pathFileName(path); }
 
+// Pictures and stickers keep a name only when the user gave them one: the reader gives an
+// unnamed one its file name without extension, and a picture placed on the timeline is first
+// called by its whole file name. Leaving those out keeps the bytes of every file without a
+// renamed picture or sticker as they always were.
+void appendGivenName(XmlCompactWriter& xml, const QString& name, const QString& path, bool fileNameIsDefault) {
+    if (name.isEmpty() || name == pathStem(path) || (fileNameIsDefault && name == pathFileName(path))) return;
+    xml.addTextElement(QStringLiteral("name"), name);
+}
+
 QString unified(const QString& path) {
     QString out = path;
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -312,6 +321,7 @@ void WorksWriter::_buildSlice(XmlCompactWriter& xml, EditSlice& slice, const std
         XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
         appendTimes(xml, slice);
         xml.addTextElement(QStringLiteral("path"), _path(image->path(), resourceFolder));
+        appendGivenName(xml, image->name(), image->path(), true);
         xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
         xml.addTextElement(QStringLiteral("type"), type);
         appendItemGeometry(xml, slice);
@@ -323,6 +333,7 @@ void WorksWriter::_buildSlice(XmlCompactWriter& xml, EditSlice& slice, const std
         XmlCompactWriter::Scope sourceItem(xml, QStringLiteral("sourceItem"));
         appendTimes(xml, slice);
         xml.addTextElement(QStringLiteral("path"), _path(sticker->path(), resourceFolder));
+        appendGivenName(xml, sticker->name(), sticker->path(), false);
         xml.addTextElement(QStringLiteral("offset"), num(msToFrames(sticker->offset())));
         xml.addTextElement(QStringLiteral("uuid"), ensureUuid(slice));
         xml.addTextElement(QStringLiteral("type"), type);
