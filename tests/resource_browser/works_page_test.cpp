@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <ctime>
+#include <functional>
 
 #include "resource_support.h"
 #include "tressel/controller/works_controller.h"
@@ -196,6 +197,68 @@ TEST_F(WorksPageTest, AClickElsewhereOnThePageCommitsTheRenameFirst) {
     page->renameField()->clear();
     QTest::keyClicks(page->renameField(), QString(35, QLatin1Char('n')));
     EXPECT_EQ(page->renameField()->text().size(), 30);
+}
+
+// The list can change while the rename field is open: another project opened or saved goes to
+// the top, a second start hands one over, a row is taken off. The rename stays with the file it
+// began on: the field follows that file's row, and the commit renames that file or, when it left
+// the list, nothing.
+TEST_F(WorksPageTest, ARenameStaysWithItsFileWhenTheListChangesMeanwhile) {
+    const QString third = home.file("works/third.orv2");
+    ASSERT_TRUE(writeFile(third, "third project"));
+    const QString renamed = home.file("works/renamed.orv2");
+    makePage();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList after;       // the list once the rename is done
+        int fieldRow;            // where the field is after the change, -1 closed
+    };
+    const Case cases[] = {
+        {"another project opened", [&] { models.appConfig->addWorks(second); }, {second, renamed}, 1},
+        {"one handed over by a second start", [&] { models.appConfig->addWorks(third); },
+         {third, renamed, second}, 1},
+        {"the row taken off the list", [&] { models.appConfig->removeWorks(first); }, {second}, -1},
+    };
+    for (const Case& c : cases) {
+        models.appConfig->worksHistory = {first, second};
+        emit models.appConfig->changed();
+        QMenu* menu = openMenu(0);
+        ASSERT_TRUE(menu) << c.what;
+        menu->actions().at(1)->trigger();
+        ASSERT_EQ(page->renameIndex(), 0) << c.what;
+        page->renameField()->setText("renamed");
+        c.change();
+        EXPECT_EQ(page->renameIndex(), c.fieldRow) << c.what;
+        EXPECT_EQ(page->renameField()->isVisible(), c.fieldRow >= 0) << c.what;
+        if (c.fieldRow >= 0) {
+            EXPECT_TRUE(page->rowRect(c.fieldRow).contains(page->renameField()->geometry().center())) << c.what;
+            QTest::keyClick(page->renameField(), Qt::Key_Return);
+        }
+        const bool renames = c.fieldRow >= 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history() == c.after; }, 5000)) << c.what;
+        settle(100);
+        EXPECT_EQ(history(), c.after) << c.what;
+        EXPECT_EQ(QFile::exists(first), !renames) << c.what;
+        EXPECT_EQ(readFile(renames ? renamed : first), "first project") << c.what;
+        EXPECT_EQ(readFile(second), "second project") << c.what;
+        EXPECT_EQ(readFile(third), "third project") << c.what;
+        EXPECT_TRUE(uncaught.isEmpty()) << c.what;
+        if (renames) {
+            ASSERT_TRUE(QFile::rename(renamed, first)) << c.what;
+        }
+    }
+
+    // The menu names its row's file too: a change of the list while it is open does not turn
+    // its Rename to another row.
+    models.appConfig->worksHistory = {first, second};
+    emit models.appConfig->changed();
+    QMenu* menu = openMenu(0);
+    ASSERT_TRUE(menu);
+    models.appConfig->addWorks(second);
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(page->renameIndex(), 1);
+    EXPECT_EQ(page->renameField()->text(), "first");
 }
 
 TEST_F(WorksPageTest, DatesAreTheLocalStatusChangeTimeAndEmptyForAMissingFile) {

@@ -150,6 +150,12 @@ void ResourceWorkPage::_onConfigChanged() {
         _rows.append(Row{path, QFileInfo(path).fileName(), worksDate(path)});
     }
     if (_hovered >= rowCount()) _hovered = -1;
+    // The list may change under a running rename (a project opened or saved, one handed over by
+    // a second start): the field stays with its file, and closes when that file left the list.
+    if (_renameIndex >= 0) {
+        _renameIndex = _indexOf(_renamePath);
+        if (_renameIndex < 0) _onRenameClick();
+    }
     static_cast<_WorksRows*>(_list)->updateRange(rowCount());
     _placeField();
     _list->viewport()->update();
@@ -215,7 +221,7 @@ void ResourceWorkPage::mousePressEvent(QMouseEvent* event) {
 
 void ResourceWorkPage::_loadWorks(const QString& path) { loadWorksFrom(this, _models, _services, path); }
 
-void ResourceWorkPage::_showContextMenu(const QString& path, QPoint globalPos, int index) {
+void ResourceWorkPage::_showContextMenu(const QString& path, QPoint globalPos, int /*index*/) {
     if (_menu) _menu->close();
     const S& s = S::of(this);
     QMenu* menu = makeResourceMenu(this);
@@ -224,8 +230,9 @@ void ResourceWorkPage::_showContextMenu(const QString& path, QPoint globalPos, i
     menu->addAction(s.editProject(), this, [self, path] {
         if (self) self->_loadWorks(path);
     });
-    menu->addAction(s.rename(), this, [self, index] {
-        if (self) self->_startRename(index);
+    // By path, as the other entries: the list may have moved the row while the menu was open.
+    menu->addAction(s.rename(), this, [self, path] {
+        if (self) self->_startRename(self->_indexOf(path));
     });
     menu->addAction(s.openDir(), this, [self, path] {
         if (self && self->_services.showFileInExplorer) self->_services.showFileInExplorer(path);
@@ -250,7 +257,8 @@ void ResourceWorkPage::_showContextMenu(const QString& path, QPoint globalPos, i
 void ResourceWorkPage::_startRename(int index) {
     if (index < 0 || index >= rowCount()) return;
     _renameIndex = index;
-    _field->setText(QFileInfo(_rows[index].path).completeBaseName());
+    _renamePath = _rows[index].path;
+    _field->setText(QFileInfo(_renamePath).completeBaseName());
     _placeField();
     _field->show();
     _field->setFocus();
@@ -265,14 +273,24 @@ void ResourceWorkPage::_placeField() {
     _field->setGeometry(inner.left(), inner.top(), std::min(kFieldWidth, inner.width()), height);
 }
 
+int ResourceWorkPage::_indexOf(const QString& path) const {
+    for (int i = 0; i < rowCount(); ++i) {
+        if (_rows[i].path == path) return i;
+    }
+    return -1;
+}
+
 void ResourceWorkPage::_onRenameClick() {
-    const int index = _renameIndex;
+    // The file the rename began on, whatever row it holds by now.
+    const QString oldPath = _renamePath;
+    const bool running = _renameIndex >= 0 && _indexOf(oldPath) >= 0;
     const QString name = _field->text();
     // Closed first: hiding the field takes its focus, which would commit a second time.
     _renameIndex = -1;
+    _renamePath.clear();
     _field->hide();
     _list->viewport()->update();
-    if (index < 0 || index >= rowCount()) return;
+    if (!running) return;
     if (hasForbiddenCharacter(name)) {
         const S& s = S::of(this);
         const MessageDialog<int> message{QSizeF(300, 140), s.hint(), s.nameLimit(), {{s.confirm(), 1}}, Qt::AlignRight};
@@ -285,7 +303,6 @@ void ResourceWorkPage::_onRenameClick() {
         return;
     }
     if (name.isEmpty()) return;
-    const QString oldPath = _rows[index].path;
     const QString newPath = QFileInfo(oldPath).path() + QLatin1Char('/') + name + extensionOf(oldPath);
     qDebug().noquote() << oldPath + QStringLiteral(" -> ") + newPath;
     QPointer<ResourceWorkPage> self(this);

@@ -10,7 +10,8 @@
 // Renaming puts one text field (at most 30 characters, keeping the application's shortcut keys
 // away) over the row's name. Losing the focus, Enter, or a click anywhere on the page commits:
 // a name with one of \ / : * ? " < > | is refused with a message, an empty one silently (it would
-// make a hidden file of the extension alone); otherwise the file is renamed beside itself,
+// make a hidden file of the extension alone); otherwise the file the rename began on is renamed
+// beside itself (the list may have moved it to another row meanwhile),
 // keeping its extension, never over an existing file. A refused rename is logged as an
 // uncaught error and changes nothing. Renaming the open project moves AppModel's project path
 // with it. The field closes whatever the outcome. UI thread only.
@@ -77,6 +78,8 @@ private:
         QString date;
     };
     void _onConfigChanged();
+    // The row showing `path`, -1 when none does.
+    int _indexOf(const QString& path) const;
     void _onTextFieldFocusChanged();
     void _loadWorks(const QString& path);
 
@@ -87,6 +90,7 @@ private:
     QList<Row> _rows;
     int _hovered = -1;
     int _renameIndex = -1;
+    QString _renamePath; // the file being renamed, which the commit renames wherever its row went
     QPointer<QMenu> _menu;
 };
 
