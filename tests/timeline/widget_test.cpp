@@ -143,6 +143,58 @@ TEST_F(TimelineWidgetTest, ClicksAreTimedByTheirEventsNotByWhenTheyAreHandled) {
     EXPECT_EQ(viewport->editingSlice(), nullptr);
 }
 
+// An event without a stamp (0: one the program made itself) never brings in another clock: a
+// quick click stays quick and moves nothing, a held one is still told by the stamps around it,
+// and a press of unknown time completes no double click.
+TEST_F(TimelineWidgetTest, EventsWithoutATimeDoNotMakeAQuickClickSlow) {
+    auto video = track(EditTrackType::video);
+    auto a = put(video, 0, 4000);
+    auto* view = new TimelineWidget(project, viewport.get(), [](bool) {}, window.get());
+    view->resize(800, 300);
+    const QPoint onA = at(video, 2000).toPoint();
+    struct Event {
+        QEvent::Type type;
+        int dx;       // from the slice's middle
+        quint64 time; // 0: none
+    };
+    using T = QEvent::Type;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::size_t steps;
+        bool panel; // a double click opened the slice's panel
+    };
+    const Case cases[] = {
+        {"a press without a time", {{T::MouseButtonPress, 0, 0}, {T::MouseButtonRelease, 0, 1060}}, 0, false},
+        {"a release without a time", {{T::MouseButtonPress, 0, 5000}, {T::MouseButtonRelease, 0, 0}}, 0, false},
+        {"a move and a release without a time",
+         {{T::MouseButtonPress, 0, 15000}, {T::MouseMove, 2, 0}, {T::MouseButtonRelease, 2, 0}}, 0, false},
+        {"a double click whose first release has no time",
+         {{T::MouseButtonPress, 0, 25000}, {T::MouseButtonRelease, 0, 0}, {T::MouseButtonDblClick, 0, 25150},
+          {T::MouseButtonRelease, 0, 25210}},
+         0, true},
+        {"held 400 ms by the stamps, a move between without a time",
+         {{T::MouseButtonPress, 0, 35000}, {T::MouseMove, 2, 0}, {T::MouseButtonRelease, 2, 35400}}, 1, false},
+        {"a press without a time just after a click is no double click",
+         {{T::MouseButtonPress, 0, 0}, {T::MouseButtonRelease, 0, 0}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        stack.clearHistory();
+        viewport->setEditingSlice(nullptr);
+        for (const Event& e : c.events) {
+            const QPoint p = onA + QPoint(e.dx, 0);
+            const Qt::MouseButtons held = e.type == T::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+            const Qt::MouseButton button = e.type == T::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(e.type, QPointF(p), QPointF(view->mapToGlobal(p)), button, held, Qt::NoModifier);
+            event.setTimestamp(e.time);
+            QApplication::sendEvent(view, &event);
+        }
+        EXPECT_EQ(stack.undoCount(), c.steps) << c.what;
+        EXPECT_EQ(a->start(), 0) << c.what;
+        EXPECT_EQ(viewport->editingSlice() == a, c.panel) << c.what;
+    }
+}
+
 TEST_F(TimelineWidgetTest, TheViewTakesItsFourKeysOnceAndLeavesEveryOtherToTheApplication) {
     auto video = track(EditTrackType::video);
     auto a = put(video, 0, 4000);

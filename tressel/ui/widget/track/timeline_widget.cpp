@@ -1,6 +1,5 @@
 #include "tressel/ui/widget/track/timeline_widget.h"
 
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -51,7 +50,7 @@ TimelineWidget::TimelineWidget(EditProjectPtr project, TrackViewportModel* viewp
                                std::function<void(bool down)> onPointerDownChanged, QWidget* parent)
     : QWidget(parent), _state(project, viewport), _layers([this](QRectF area) { update(area.toAlignedRect()); }, viewport) {
     _state.onPointerDownChanged = std::move(onPointerDownChanged);
-    _state.clock = [this] { return _eventTime ? std::int64_t(_eventTime) : QDateTime::currentMSecsSinceEpoch(); };
+    _state.clock = [this] { return _gestureClock.now(); };
     _state.popupMenu = [this](QRect anchor, std::vector<TimelineMenuItem> items) { _popupMenu(anchor, items); };
     _state.showTip = [this](const MessageDialog<int>& tip) {
         detach([tip, this] { return tip.show(this); }, "missing-file tip");
@@ -102,7 +101,7 @@ QMenu* TimelineWidget::_popupMenu(QRect anchor, const std::vector<TimelineMenuIt
 }
 
 void TimelineWidget::_onPress(QMouseEvent* event) {
-    _eventTime = event->timestamp();
+    _gestureClock.onPress(event->timestamp());
     setFocus(Qt::MouseFocusReason);
     _state._onMouseButtonDown(pointerOf(event));
 }
@@ -112,7 +111,7 @@ void TimelineWidget::mousePressEvent(QMouseEvent* event) { _onPress(event); }
 void TimelineWidget::mouseDoubleClickEvent(QMouseEvent* event) { _onPress(event); }
 
 void TimelineWidget::mouseMoveEvent(QMouseEvent* event) {
-    _eventTime = event->timestamp();
+    _gestureClock.onEvent(event->timestamp());
     if (event->buttons() == Qt::NoButton) {
         _state._onMouseHover(event->position());
     } else {
@@ -121,7 +120,7 @@ void TimelineWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimelineWidget::mouseReleaseEvent(QMouseEvent* event) {
-    _eventTime = event->timestamp();
+    _gestureClock.onEvent(event->timestamp());
     _state._onMouseButtonUp(pointerOf(event));
 }
 

@@ -8,7 +8,8 @@
 // tells double clicks and slow clicks by its clock, which here reads the time the event being
 // handled carries: when the user acted, not when this thread got to it, so a press that keeps
 // the thread busy, opening a panel, does not turn a quick click into a slow one; events
-// without a time take the wall clock), mouse tracking gives the hover, the event's
+// without a time bring in no other clock, see GestureClock), mouse tracking gives the hover,
+// the event's
 // modifiers say whether Ctrl is held, and every press takes the keyboard focus. Of the keys it
 // takes Delete, C, V and B; every other key is ignored so that it reaches the application's
 // keys. Drags of resources (ResourceDrag) are accepted and others refused; the dragged
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "tressel/ui/view_model/edit_project.h"
+#include "tressel/ui/widget/parts/gesture_clock.h"
 #include "tressel/ui/widget/track/timeline_layers.h"
 #include "tressel/ui/widget/track/timeline_widget_state.h"
 
@@ -70,7 +72,7 @@ private:
     void _followDrag(QDropEvent* event);
 
     _TimelineWidgetState _state;
-    std::uint64_t _eventTime = 0; // of the mouse event being handled, 0 when it has none
+    GestureClock _gestureClock; // the time of the mouse event being handled
     TimelineLayers _layers;
 };
 
