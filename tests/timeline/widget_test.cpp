@@ -17,6 +17,7 @@
 #include "tressel/ui/widget/dialog/message_dialog.h"
 #include "tressel/ui/widget/parts/resource_drag.h"
 #include "tressel/ui/widget/track/timeline_widget.h"
+#include "tressel/ui/widget/track/video_thumbnail_manager.h"
 
 namespace tressel::test {
 namespace {
@@ -284,6 +285,44 @@ TEST_F(TimelineWidgetTest, ResourceDragsAreAcceptedAtThePicturesCornerAndOthersR
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->messageLabel()->text(), "The file failed to open, please make sure the Video file is valid");
     EXPECT_EQ(track(EditTrackType::video)->slices.size(), 1u);
+}
+
+// A dropped video whose material picture does not decode leaves no empty picture behind for the
+// run: its slice asks the host like any other video and shows the picture once that decodes.
+TEST_F(TimelineWidgetTest, ADroppedVideoWhosePictureDoesNotDecodeShowsTheHostsPicture) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.mp4");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("x");
+    out.close();
+    auto clip = std::make_shared<EditMediaData>(EditMaterialType::video, path, MediaInfo(0, 2'000'000, 320, 240, 2, 0));
+    clip->thumbnail = QByteArray("not a picture");
+    QImage red(32, 18, QImage::Format_RGBA8888);
+    red.fill(Qt::red);
+    dorv::ThumbnailAnswer answer;
+    answer.width = red.width();
+    answer.height = red.height();
+    answer.stride = int(red.bytesPerLine());
+    answer.pixel = QByteArray(reinterpret_cast<const char*>(red.constBits()), red.sizeInBytes());
+    EXPECT_CALL(*fake, readThumbnail(path)).WillOnce(::testing::Return(ready(std::optional(answer))));
+
+    ResourceDrag drag(clip, QPoint(20, 10));
+    EXPECT_TRUE(sendDrag(QEvent::DragEnter, &drag, {100, 20}));
+    EXPECT_TRUE(sendDrag(QEvent::Drop, &drag, {int(xOf(1000)) + 20, 80}));
+    ASSERT_EQ(track(EditTrackType::video)->slices.size(), 1u);
+    const EditSlice* slice = track(EditTrackType::video)->slices[0].get();
+    EXPECT_FALSE(VideoThumbnailManager::imageCache.contains(path)) << "nothing kept of bytes that do not decode";
+    const auto shown = [&] {
+        widget->repaint();
+        const EditSlicePainter* painter = widget->layers().painterOf(slice);
+        return painter ? painter->thumbnail() : QImage();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown().isNull(); }, 10000));
+    const QImage picture = shown();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+    VideoThumbnailManager::imageCache.remove(path);
 }
 
 } // namespace

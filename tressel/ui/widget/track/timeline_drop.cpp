@@ -190,7 +190,7 @@ void _TimelineWidgetState::_dropMaterial(const std::shared_ptr<DraggableEditReso
     const EditSlicePtr& slice = added->slice();
     slice->setSelected(true);
     if (material && material->type == EditMaterialType::video && resource->thumbnail) {
-        VideoThumbnailManager::imageCache.insert(material->path, QImage::fromData(*resource->thumbnail));
+        VideoThumbnailManager::keepDroppedThumbnail(material->path, *resource->thumbnail);
     }
 
     const std::int64_t t = std::max<std::int64_t>(0, frameFloor(px2time(itemTopLeft.x() + _offsetX(), _pps())));

@@ -8,6 +8,12 @@
 
 namespace tressel {
 
+void VideoThumbnailManager::keepDroppedThumbnail(const QString& path, const QByteArray& encoded) {
+    QImage image = QImage::fromData(encoded);
+    if (image.isNull()) return;
+    imageCache.insert(path, std::move(image));
+}
+
 QCoro::Task<> VideoThumbnailManager::loadThumbnail(QString path) {
     // The picture of another path is never shown for this one.
     if (path != _path) _image = QImage();

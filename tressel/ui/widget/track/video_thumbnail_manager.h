@@ -4,14 +4,15 @@
 //
 // imageCache holds, by source path, the thumbnail of every video dropped from the resource
 // browser: the drop puts the material's picture there so that the new slice shows it at once,
-// without asking the host. The slice views look there before anything else. The application's
-// root view empties it when it goes.
+// without asking the host; only a picture that decodes goes there. The slice views look there
+// before anything else. The application's root view empties it when it goes.
 //
 // Each slice view of a video holds one manager, which asks the shared reader for its path and
 // notifies when the picture arrives. A manager disposed meanwhile (its view scrolled out or
 // went) ignores the late answer; the reader still keeps it for the next view.
 //
 // User-interface thread only.
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
@@ -26,6 +27,10 @@ class VideoThumbnailManager : public QObject {
     Q_OBJECT
 public:
     static inline QHash<QString, QImage> imageCache;
+    // Keeps a dropped video's picture, given as its encoded bytes, in imageCache. Bytes that do
+    // not decode keep nothing: the slice views then ask the reader as for any other video,
+    // instead of showing an empty picture for the rest of the run.
+    static void keepDroppedThumbnail(const QString& path, const QByteArray& encoded);
 
     using QObject::QObject;
 
