@@ -226,6 +226,31 @@ TEST_F(PreviewCanvasTest, ADoubleClickIsToldByTheTimesItsEventsCarry) {
     EXPECT_EQ(viewport->editingSlice(), a);
 }
 
+// A click whose events carry no time (one a program made) brings in no second clock: the
+// stamped click after it is not paired with it, however the two clocks' numbers compare.
+TEST_F(PreviewCanvasTest, AClickWithoutTimesNeverMakesADoubleClick) {
+    auto a = placeImage(project, {-300, 0}, {200, 100});
+    stack.clearHistory();
+    makeWidget(false);
+    const QPoint onA = at({-300, 0});
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) {
+        QMouseEvent event(type, QPointF(onA), QPointF(picture->mapToGlobal(onA)), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(picture, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 5000);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 5050);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 0);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 0);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 5100);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 5150);
+    EXPECT_EQ(viewport->editingSlice(), nullptr);
+    // Stamped clicks after it are told apart by their stamps again.
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 5200);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 5250);
+    EXPECT_EQ(viewport->editingSlice(), a);
+}
+
 TEST_F(PreviewCanvasTest, HoverMarksTheUpperUnselectedItemAndFindsHandlesOfSelectedOnes) {
     auto lower = placeImage(project, {0, 0}, {400, 300});
     auto upper = placeImage(project, {100, 0}, {200, 100});

@@ -1,6 +1,5 @@
 #include "tressel/ui/widget/preview/preview_widget.h"
 
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -46,6 +45,7 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override {
         const Qt::MouseButtons buttons = event->buttons();
+        _owner->_gestureClock.onPress(event->timestamp());
         _owner->_editor.onMouseDown(buttons == Qt::LeftButton, buttons == Qt::RightButton,
                                     _owner->_viewPos2ScenePos(event->position()));
         _owner->_applyCursor();
@@ -63,7 +63,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QPointF p = _owner->_viewPos2ScenePos(event->position());
-        _owner->_releaseTime = event->timestamp();
+        _owner->_gestureClock.onEvent(event->timestamp());
         const auto release = _owner->_editor.onMouseUp(p, event->position(), _owner->clock());
         _owner->_applyCursor();
         if (release.menuRequested) emit _owner->itemMenuRequested(p, event->globalPosition().toPoint());
@@ -106,7 +106,7 @@ private:
 PreviewWidget::PreviewWidget(EditProjectPtr project, TrackViewportModel* viewport, AppModel* appModel,
                              std::shared_ptr<PlayerControl> player, QWidget* parent)
     : QWidget(parent), _editProject(std::move(project)), _viewport(viewport), _editor(_editProject, viewport) {
-    clock = [this] { return _releaseTime ? std::int64_t(_releaseTime) : QDateTime::currentMSecsSinceEpoch(); };
+    clock = [this] { return _gestureClock.now(); };
     _editor.realtime = [] { RenderManager::instance().notifyRealTimePreview(); };
     _editor.minimumSize = [](const EditSlice& slice) { return textMinimumSize(slice); };
 

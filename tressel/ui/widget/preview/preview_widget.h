@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "quelm/gs_view.h"
+#include "tressel/ui/widget/parts/gesture_clock.h"
 #include "quelm/media_core.h"
 #include "tressel/ui/view_model/edit_project.h"
 #include "tressel/ui/widget/preview/player_control.h"
@@ -53,8 +54,8 @@ public:
     // unless another is handed in.
     void setRealtime(std::function<void()> realtime);
     // The time of a release, in milliseconds (double clicks compare two of them). By default the
-    // time the release event carries, when the user let go, not when this thread got to it;
-    // the wall clock for an event without one.
+    // gesture clock of the picture's pointer events: the time the events carry, when the user
+    // let go, not when this thread got to it, and never a second clock beside it.
     std::function<std::int64_t()> clock;
 
     // Registers the texture of the picture; a failure of the channel leaves the picture empty.
@@ -112,7 +113,7 @@ private:
     double _zoomMax = kZoomMax;
 
     _PreviewPicture* _picture = nullptr;
-    std::uint64_t _releaseTime = 0; // of the release being handled, 0 when it has none
+    GestureClock _gestureClock;
     QWidget* _texture = nullptr;
     _PlayerToolbar* _toolbar = nullptr;
     QPointer<QMenu> _itemMenu;
