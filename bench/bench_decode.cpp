@@ -18,8 +18,8 @@
 #include <set>
 #include <cstdio>
 #include <vector>
-#include <sys/resource.h>
 
+#include "bench_figures.h"
 #include "platform/dorv_host/host_services.h"
 
 namespace {
@@ -46,28 +46,20 @@ QString makeClip() {
     return path;
 }
 
-double ffmpegFps(const QString& clip, int threads) {
+struct Rate {
+    double fps = 0;
+    double cpuMsPerFrame = 0;
+};
+
+Rate ffmpegFps(const QString& clip, int threads) {
     QProcess ffmpeg;
     QElapsedTimer clock;
+    const double cpu = bench::childrenCpuMs();
     clock.start();
     ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", QString::number(threads), "-i", clip,
                             "-an", "-f", "null", "-"});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) return 0;
-    return kFrames / (clock.nsecsElapsed() / 1e9);
-}
-
-// The 1-minute load average of the machine.
-QString loadAverage() {
-    QFile file("/proc/loadavg");
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(' ', 0, 0);
-}
-
-// Processor time of the whole process in milliseconds.
-double processMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) return {};
+    return {kFrames / (clock.nsecsElapsed() / 1e9), (bench::childrenCpuMs() - cpu) / kFrames};
 }
 
 template <typename T>
@@ -80,18 +72,22 @@ T get(QFuture<T> future) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString loadBefore = loadAverage();
+    const std::string loadBefore = bench::loadText();
     auto host = std::make_shared<dorv::HostServices>();
     // By default the threads the editor's decoders use.
     const int threads = argc > 1 ? std::max(1, atoi(argv[1])) : host->decoderThreads();
     host->setDecoderThreads(threads);
     const QString clip = makeClip();
-    if (clip.isEmpty()) return 0;
+    if (clip.isEmpty()) {
+        std::printf("target: seek median < 150 ms: not measured: not met\n");
+        return 0;
+    }
     std::printf("clip: %d frames 1920x1080 at %d fps, key frame every 250 frames; decoder threads: %d\n", kFrames,
                 kFps, threads);
     auto info = get(host->parseMediaInfo(clip));
     if (!info) {
         std::printf("probe failed\n");
+        std::printf("target: seek median < 150 ms: not measured: not met\n");
         return 0;
     }
 
@@ -113,6 +109,7 @@ int main(int argc, char** argv) {
     for (int64_t t : targets) wanted.insert(t * kFps / 1000);
     QElapsedTimer clock;
     clock.start();
+    const double sequentialCpu = bench::processCpuMs();
     qint64 hashing = 0;
     for (int k = 0; k < kFrames; ++k) {
         auto f = get(host->readVideoFrame({sequential, int64_t(k) * 1000 / kFps, 2}));
@@ -126,10 +123,12 @@ int main(int argc, char** argv) {
         }
     }
     const double oursFps = frames / ((clock.nsecsElapsed() - hashing) / 1e9);
+    const double oursCpuMs = (bench::processCpuMs() - sequentialCpu - hashing / 1e6) / std::max(frames, 1);
     const int sequentialSeeks = host->videoDecoderSeekCount(sequential);
     get(host->destroyDecoder(sequential));
 
-    const double theirFps = ffmpegFps(clip, threads);
+    const Rate theirs = ffmpegFps(clip, threads);
+    const double theirFps = theirs.fps;
 
     // Random seeks on one open decoder.
     const int64_t seeking = get(host->createVideoDecoder(info->handle));
@@ -138,11 +137,11 @@ int main(int argc, char** argv) {
     std::vector<double> work;
     int identical = 0;
     for (int64_t at : targets) {
-        const double before = processMs();
+        const double before = bench::processCpuMs();
         clock.restart();
         auto f = get(host->readVideoFrame({seeking, at, 2}));
         times.push_back(clock.nsecsElapsed() / 1e6);
-        work.push_back(processMs() - before);
+        work.push_back(bench::processCpuMs() - before);
         if (f && seen.count(f->ptsMs) && seen[f->ptsMs] == digest(*f)) ++identical;
     }
     std::sort(times.begin(), times.end());
@@ -150,13 +149,22 @@ int main(int argc, char** argv) {
     std::sort(work.begin(), work.end());
     get(host->destroyDecoder(seeking));
 
-    std::printf("sequential decode, host decoder: %.1f fps (%d frames, %d seeks)\n", oursFps, frames, sequentialSeeks);
-    std::printf("sequential decode, ffmpeg -threads %d to null: %.1f fps\n", threads, theirFps);
-    std::printf("sequential ratio host / ffmpeg: %.2f (target >= 0.9)\n", theirFps > 0 ? oursFps / theirFps : 0.0);
+    const double sequentialRatio = theirFps > 0 ? oursFps / theirFps : 0.0;
+    const double seekWork = (work[9] + work[10]) / 2;
+    std::printf("sequential decode, host decoder: %.1f fps, %.2f ms processor time per frame (%d frames, %d seeks)\n",
+                oursFps, oursCpuMs, frames, sequentialSeeks);
+    std::printf("sequential decode, ffmpeg -threads %d to null: %.1f fps, %.2f ms processor time per frame\n", threads,
+                theirFps, theirs.cpuMsPerFrame);
+    std::printf("sequential ratio host / ffmpeg: %.2f (target >= 0.9)\n", sequentialRatio);
     std::printf("random seek, time to first frame: median %.1f ms, min %.1f ms, max %.1f ms (target median < 150 ms)\n",
                 median, times.front(), times.back());
-    std::printf("random seek, processor time per jump (all threads): median %.1f ms\n", (work[9] + work[10]) / 2);
+    std::printf("random seek, processor time per jump (all threads): median %.1f ms\n", seekWork);
     std::printf("random seek, pictures identical to sequential decoding: %d of %zu\n", identical, targets.size());
-    std::printf("machine load average (1 min): %s at start, %s at end\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("load: %s at start, %s at end; cores: %ld\n", loadBefore.c_str(), bench::loadText().c_str(),
+                bench::coreCount());
+    const bool met = median < 150 && identical == int(targets.size()) && sequentialRatio >= 0.9;
+    std::printf("target: seek median %.1f ms < 150 ms, %d of %zu pictures identical, sequential host / ffmpeg %.2f >= 0.9: "
+                "%s\n",
+                median, identical, targets.size(), sequentialRatio, bench::verdict(met));
     return 0;
 }

@@ -1,17 +1,25 @@
-// Engine benchmark: the reference scene (1280x720 canvas, four 1280x720 I420 items with rotation,
-// crop and non-neutral adjustments, one active transition, overlay frames) drawn into a 1280x720
-// view with read-back, then through the raw NV12 output at 1920x1080, and the same composition
-// done by the `ffmpeg` program with its CPU filters (overlay, rotate, eq, xfade) on the same
-// input frames. The engine's preview and ffmpeg run in turn three times; prints each run and the
-// medians (frames per second and processor time per frame), the load and the processor count,
-// one figure per line, and never fails.
+// Engine benchmark on a 1280x720 canvas of four I420 items with crop and non-neutral adjustments
+// (contrast, brightness, saturation), two of them the sides of an active cross transition.
+// 1. The visible scene: the transition fills the canvas at the bottom, and the two other items,
+//    at half size, turned, one of them translucent, lie over its upper left and lower right, so
+//    that every item shows; the read-back picture is checked for it (each item's pictures
+//    replaced by black change the picture where the item is placed). The same composition is
+//    done by the `ffmpeg` program with its CPU filters (crop, scale, eq, xfade, rotate, overlay)
+//    on the same input frames; the two pictures of one frame are compared (PSNR).
+//    The engine's preview (a 1280x720 view with selection frames and read-back) and ffmpeg run
+//    in turn three times.
+// 2. The hidden scene: the same items at full size with the transition on top, opaque and
+//    covering the canvas, so that the two other items never show, against the transition alone:
+//    hidden items should cost nothing.
+// 3. The visible scene through the raw NV12 output at 1920x1080.
+// Prints each run and the medians (frames per second and processor time per frame), the load and
+// the processor count, one figure per line, and as the last line the targets; never fails.
 //
 // Usage: bench_engine [preview frames] [export frames]
 #include "quelm_engine/quelm_engine.h"
 #include "quelm_plugin/quelm_texture_frame.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "bench_figures.h"
 
 #include <algorithm>
 #include <array>
@@ -38,18 +46,10 @@ constexpr int kItems = 4;
 using Clock = std::chrono::steady_clock;
 
 // Processor time of the whole process (all engine threads), in seconds.
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds() { return bench::processCpuMs() / 1e3; }
 
 // Processor time of the calling thread alone: the part of a frame that does not run in parallel.
-double threadCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double threadCpuSeconds() { return bench::threadCpuMs() / 1e3; }
 
 struct Figure {
     double fps;
@@ -66,10 +66,7 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-double loadAverage() {
-    double l[1] = {0};
-    return getloadavg(l, 1) == 1 ? l[0] : 0;
-}
+std::string loadText() { return bench::loadText(); }
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -109,7 +106,21 @@ std::vector<fs::path> makeInputs(const fs::path& dir, bool ffmpeg) {
     return paths;
 }
 
+// How the items lie: the visible scene, or the hidden one with the transition on top.
+enum class Layout { visible, hidden, transitionAlone };
+
+// Where item k lies in the visible scene (canvas point of its centre, size, rotation); items 2
+// and 3 are the transition's sides, which fills the canvas.
+struct Placed {
+    float x, y, w, h, rotation;
+};
+constexpr Placed kVisiblePlace[2] = {{-320, -170, 560, 315, 0.10f}, {320, 170, 560, 315, -0.05f}};
+constexpr float kHiddenRotation[2] = {0.10f, -0.05f};
+constexpr float kContrast = 0.2f, kBrightness = 0.05f, kSaturation = 0.3f;
+constexpr float kTranslucent = 0.3f; // item 1's transparency
+
 struct Scene {
+    Layout layout = Layout::visible;
     void* scene = nullptr;
     std::array<void*, kItems> items{};
     std::array<void*, kItems> constants{};
@@ -120,25 +131,32 @@ struct Scene {
     void* frameTexture = nullptr;
 };
 
-// Item k: rotation, crop and adjustments as the ffmpeg graph below mirrors them.
-constexpr float kRotation[kItems] = {0.10f, -0.05f, 0.0f, 0.0f};
-constexpr float kContrast = 0.2f, kBrightness = 0.05f, kSaturation = 0.3f;
+Placed placeOf(const Scene& s, int k) {
+    if (k >= 2) return {0, 0, kW, kH, 0};
+    if (s.layout == Layout::visible) return kVisiblePlace[k];
+    return {0, 0, kW, kH, kHiddenRotation[k]};
+}
 
-Scene buildScene() {
+Scene buildScene(Layout layout) {
     Scene s;
+    s.layout = layout;
     s.scene = createGsScene(kW, kH);
     for (int k = 0; k < kItems; ++k) {
-        void* item = createGsItem(kW, kH);
-        gsItemSetRotation(item, kRotation[k]);
+        const Placed at = placeOf(s, k);
+        void* item = createGsItem(at.w, at.h);
+        gsItemSetPos(item, at.x, at.y);
+        gsItemSetRotation(item, at.rotation);
         gsItemSetShader(item, "i420_bt709");
-        gsItemSetZValue(item, k);
+        gsItemSetZValue(item, layout == Layout::visible ? k + 1 : k);
         gsItemSetCropSize(item, 1120, 630);
-        const float block[14] = {kW,   kH,    80, 45, 1120, 630, k == 1 ? 0.3f : 0.0f, kContrast,
-                                 kBrightness, 0.1f, 0.05f, 0.1f, kSaturation, 0};
+        // Origin, crop, transparency, then contrast, brightness, highlight, hue, temperature and
+        // saturation: those the ffmpeg graph mirrors.
+        const float block[14] = {kW, kH, 80, 45, 1120, 630, k == 1 ? kTranslucent : 0.0f, kContrast, kBrightness,
+                                 0, 0, 0, kSaturation, 0};
         s.constants[k] = createGsConstantBuffer(64);
         gsConstantBufferUpdate(s.constants[k], block, sizeof block);
         gsItemSetConstantBuffer(item, s.constants[k]);
-        gsSceneAddItem(s.scene, item);
+        if (k >= 2 || layout != Layout::transitionAlone) gsSceneAddItem(s.scene, item);
         s.items[static_cast<size_t>(k)] = item;
     }
     // Items 2 and 3 are the two sides of an active transition: drawn only through their filters.
@@ -156,7 +174,7 @@ Scene buildScene() {
     destroyGsTexture(lo);
     destroyGsTexture(ro);
     gsItemSetShader(s.transition, "over_cross");
-    gsItemSetZValue(s.transition, 2);
+    gsItemSetZValue(s.transition, layout == Layout::visible ? 0 : 2);
     s.transitionConstants = createGsConstantBuffer(64);
     gsItemSetConstantBuffer(s.transition, s.transitionConstants);
     gsSceneAddItem(s.scene, s.transition);
@@ -169,6 +187,8 @@ Scene buildScene() {
 }
 
 void releaseScene(Scene& s) {
+    gsFilterDetach(s.leftFilter);
+    gsFilterDetach(s.rightFilter);
     destroyGsFilter(s.leftFilter);
     destroyGsFilter(s.rightFilter);
     for (void* i : s.items) destroyGsItem(i);
@@ -179,10 +199,26 @@ void releaseScene(Scene& s) {
     destroyGsScene(s.scene);
 }
 
+// The cross-fade's progress at frame f of a run of `total` frames, as ffmpeg's xfade below has
+// it: from 0.05 s on over the run less 0.1 s.
+float progressAt(int frame, int total) {
+    const double seconds = total / 30.0;
+    return static_cast<float>(std::clamp((frame / 30.0 - 0.05) / (seconds - 0.1), 0.0, 1.0));
+}
+
 // New decoded frames for every item, as playback hands them over: three plane textures each.
-void setFrames(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frame, int total) {
+// `blackItem` (if not -1) gets a black picture instead of its own.
+void setFrames(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frame, int total, int blackItem = -1) {
+    static std::vector<uint8_t> black;
+    if (black.empty()) {
+        black.assign(kFrameBytes, 128);
+        std::memset(black.data(), 16, kW * kH);
+    }
     for (int k = 0; k < kItems; ++k) {
-        const uint8_t* f = &inputs[static_cast<size_t>(k)][kFrameBytes * static_cast<size_t>(frame % kInputFrames)];
+        // Items left out of the scene get no pictures: converting them would cost for nothing.
+        if (k < 2 && s.layout == Layout::transitionAlone) continue;
+        const uint8_t* f = k == blackItem ? black.data()
+                                          : &inputs[static_cast<size_t>(k)][kFrameBytes * static_cast<size_t>(frame % kInputFrames)];
         void* y = createGsTexture(f, kW, QUELM_FORMAT_R8, kW, kH);
         void* u = createGsTexture(f + kW * kH, kW / 2, QUELM_FORMAT_R8, kW / 2, kH / 2);
         void* v = createGsTexture(f + kW * kH * 5 / 4, kW / 2, QUELM_FORMAT_R8, kW / 2, kH / 2);
@@ -192,7 +228,7 @@ void setFrames(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int fr
         destroyGsTexture(u);
         destroyGsTexture(v);
     }
-    const float block[2] = {static_cast<float>(frame) / static_cast<float>(total), 16.0f / 9.0f};
+    const float block[2] = {progressAt(frame, total), 16.0f / 9.0f};
     gsConstantBufferUpdate(s.transitionConstants, block, sizeof block);
 }
 
@@ -212,12 +248,13 @@ void drawWithOverlays(void* view) {
     if (gsContextBindShader("rgba")) {
         gsTextureBindShaderResource(gScene->frameTexture, 0);
         for (int k = 0; k < kItems; ++k) {
-            const float w = kW * scale, h = kH * scale, r = kRotation[k];
-            const float c = std::cos(r), s = std::sin(r);
+            const Placed at = placeOf(*gScene, k);
+            const float w = at.w * scale, h = at.h * scale, r = at.rotation;
+            const float c = std::cos(r), s = std::sin(r), cx = at.x * scale, cy = at.y * scale;
             const float edges[4][4] = {{0, -h / 2, w, 2}, {0, h / 2, w, 2}, {-w / 2, 0, 2, h}, {w / 2, 0, 2, h}};
             for (const auto& e : edges) {
-                gsContextDrawRect(e[0] * c - e[1] * s, e[0] * s + e[1] * c, e[2], e[3], r, static_cast<float>(vw),
-                                  static_cast<float>(vh));
+                gsContextDrawRect(cx + e[0] * c - e[1] * s, cy + e[0] * s + e[1] * c, e[2], e[3], r,
+                                  static_cast<float>(vw), static_cast<float>(vh));
             }
         }
         gsContextDrawRect(0, 0, 1, static_cast<float>(vh), 0, static_cast<float>(vw), static_cast<float>(vh));
@@ -241,21 +278,37 @@ void onNv12(const uint8_t* y, int32_t, const uint8_t* uv, int32_t, uint32_t w, u
     gChecksum += y[static_cast<size_t>(w) * h / 2] + uv[0];
 }
 
-Figure previewFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frames) {
-    void* view = createGsView(kW, kH, reinterpret_cast<void*>(&copyFrame), nullptr);
-    gsViewSetPreviewPadding(view, 0);
-    gsViewSetBackground(view, 0.196f, 0.196f, 0.196f, 1);
-    gsViewPresent(view);
-    gsViewAttach(view);
-    gsViewSetScene(view, s.scene);
-    gsViewSetDrawFunction(reinterpret_cast<void*>(&drawWithOverlays));
-    auto pass = [&](int f) {
-        setFrames(s, inputs, f, frames);
+struct Preview {
+    void* view = nullptr;
+    explicit Preview(Scene& s, bool overlays = true) {
+        gScene = &s;
+        view = createGsView(kW, kH, reinterpret_cast<void*>(&copyFrame), nullptr);
+        gsViewSetPreviewPadding(view, 0);
+        gsViewSetBackground(view, 0.196f, 0.196f, 0.196f, 1);
+        gsViewPresent(view);
+        gsViewAttach(view);
+        gsViewSetScene(view, s.scene);
+        gsViewSetDrawFunction(overlays ? reinterpret_cast<void*>(&drawWithOverlays) : nullptr);
+    }
+    ~Preview() {
+        gsViewSetDrawFunction(nullptr);
+        gsViewDetach(view);
+        destroyGsView(view);
+    }
+    static void pass() {
         gsDeviceEnter();
         gsDeviceHandleFilter();
         gsDeviceOutputFrame(0, 1);
         gsDeviceDrawDisplay();
         gsDeviceLeave();
+    }
+};
+
+Figure previewFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frames) {
+    Preview preview(s);
+    auto pass = [&](int f) {
+        setFrames(s, inputs, f, frames);
+        Preview::pass();
     };
     for (int f = 0; f < 5; ++f) pass(f);
     const auto t0 = Clock::now();
@@ -263,10 +316,49 @@ Figure previewFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int
     for (int f = 0; f < frames; ++f) pass(f);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = cpuSeconds() - c0, caller = threadCpuSeconds() - m0;
-    gsViewSetDrawFunction(nullptr);
-    gsViewDetach(view);
-    destroyGsView(view);
     return {frames / seconds, cpu * 1000 / frames, caller * 1000 / frames};
+}
+
+// The scene's picture (no selection frames) at frame `frame` of a run of `total`, blue first.
+std::vector<uint8_t> enginePicture(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frame, int total,
+                                   int blackItem = -1) {
+    Preview preview(s, false);
+    setFrames(s, inputs, frame, total, blackItem);
+    Preview::pass();
+    std::vector<uint8_t> bgra(gViewCopy.size());
+    for (size_t i = 0; i + 3 < gViewCopy.size(); i += 4) {
+        bgra[i] = gViewCopy[i + 2], bgra[i + 1] = gViewCopy[i + 1], bgra[i + 2] = gViewCopy[i], bgra[i + 3] = 255;
+    }
+    return bgra;
+}
+
+// Whether each item shows where it is placed: the share of the pixels of its place (the middle
+// half of its box, away from its neighbours' edges) that change by more than 8 when its pictures
+// are black.
+std::array<double, kItems> visibleShares(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frame,
+                                          int total) {
+    const std::vector<uint8_t> full = enginePicture(s, inputs, frame, total);
+    std::array<double, kItems> shares{};
+    for (int k = 0; k < kItems; ++k) {
+        const std::vector<uint8_t> without = enginePicture(s, inputs, frame, total, k);
+        const Placed at = placeOf(s, k);
+        const int x0 = static_cast<int>(kW / 2 + at.x - at.w / 4), x1 = static_cast<int>(kW / 2 + at.x + at.w / 4);
+        const int y0 = static_cast<int>(kH / 2 + at.y - at.h / 4), y1 = static_cast<int>(kH / 2 + at.y + at.h / 4);
+        size_t changed = 0, all = 0;
+        for (int y = std::max(0, y0); y < std::min<int>(kH, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min<int>(kW, x1); ++x) {
+                const size_t i = (static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4;
+                if (full.size() < i + 4 || without.size() < i + 4) continue;
+                ++all;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(full[i + c]) - int(without[i + c])) > 8) {
+                        ++changed;
+                        break;
+                    }
+            }
+        shares[static_cast<size_t>(k)] = all ? double(changed) / double(all) : 0;
+    }
+    return shares;
 }
 
 Figure exportFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int frames) {
@@ -288,11 +380,14 @@ Figure exportFps(Scene& s, const std::vector<std::vector<uint8_t>>& inputs, int 
     return {frames / seconds, cpu * 1000 / frames, caller * 1000 / frames};
 }
 
-// The same composition with ffmpeg's CPU filters: each input cropped, scaled back, adjusted
-// (eq), turned (rotate) and laid over a black canvas (overlay); inputs 2 and 3 cross-fade
-// (xfade) for the whole run. Output is discarded.
-Figure ffmpegFps(const std::vector<fs::path>& inputs, int loops) {
-    const int frames = kInputFrames * loops;
+// The visible scene with ffmpeg's CPU filters: each input cropped, scaled to its place, adjusted
+// (eq: the engine adjusts in colour, so its contrast also scales the chroma), inputs 2 and 3
+// cross-faded (xfade) over the canvas, inputs 0 and 1 turned (rotate, corners transparent) and
+// laid over it at their places (overlay), input 1 at the engine's opacity. `frames` frames; the
+// output is discarded, or with `picture` frame `pictureFrame` is written there as blue-first
+// pixels.
+std::string ffmpegCommand(const std::vector<fs::path>& inputs, int loops, int frames, const fs::path* picture,
+                          int pictureFrame = 0) {
     const double seconds = frames / 30.0;
     std::ostringstream cmd;
     cmd << "ffmpeg -hide_banner -loglevel error -nostats -y";
@@ -300,25 +395,47 @@ Figure ffmpegFps(const std::vector<fs::path>& inputs, int loops) {
         cmd << " -f rawvideo -pix_fmt yuv420p -s 1280x720 -r 30 -stream_loop " << loops - 1 << " -i '" << p.string()
             << "'";
     }
+    const auto eq = [](std::ostringstream& g) {
+        // Colour contrast about the middle grey, in limited-range luma steps; brightness adds
+        // half its value times the gain; saturation scales the chroma after the contrast did.
+        const double gain = 1 + kContrast;
+        g << "eq=contrast=" << gain << ":brightness=" << kBrightness * 0.5 * gain * 219.0 / 255.0
+          << ":saturation=" << gain * (1 + kSaturation);
+    };
     std::ostringstream g;
-    g << "color=black:s=1280x720:r=30:d=" << seconds << "[bg];";
-    for (int k = 0; k < kItems; ++k) {
-        g << "[" << k << ":v]crop=1120:630:80:45,scale=1280:720,eq=contrast=" << 1 + kContrast
-          << ":brightness=" << kBrightness << ":saturation=" << 1 + kSaturation;
-        if (kRotation[k] != 0) g << ",format=yuva420p,rotate=" << kRotation[k] << ":c=none";
+    for (int k = 2; k < kItems; ++k) {
+        g << "[" << k << ":v]crop=1120:630:80:45,scale=1280:720,";
+        eq(g);
         g << "[v" << k << "];";
     }
     g << "[v2][v3]xfade=transition=fade:duration=" << seconds - 0.1 << ":offset=0.05[t];";
-    g << "[bg][v0]overlay=shortest=1[o0];[o0][v1]overlay=shortest=1[o1];[o1][t]overlay=shortest=1,format=yuv420p";
-    cmd << " -filter_complex \"" << g.str() << "\" -frames:v " << frames << " -f null - 2>&1";
-    auto childCpu = [] {
-        rusage u{};
-        getrusage(RUSAGE_CHILDREN, &u);
-        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    const double c0 = childCpu();
+    for (int k = 0; k < 2; ++k) {
+        const Placed at = kVisiblePlace[k];
+        g << "[" << k << ":v]crop=1120:630:80:45,scale=" << at.w << ":" << at.h << ",";
+        eq(g);
+        g << ",format=rgba";
+        if (k == 1) g << ",colorchannelmixer=aa=" << 1 - kTranslucent;
+        g << ",rotate=" << at.rotation << ":ow=rotw(" << at.rotation << "):oh=roth(" << at.rotation << "):c=none[v" << k
+          << "];";
+    }
+    g << "[t][v0]overlay=x=" << kW / 2 + kVisiblePlace[0].x << "-w/2:y=" << kH / 2 + kVisiblePlace[0].y
+      << "-h/2:shortest=1[o0];";
+    g << "[o0][v1]overlay=x=" << kW / 2 + kVisiblePlace[1].x << "-w/2:y=" << kH / 2 + kVisiblePlace[1].y
+      << "-h/2:shortest=1,format=yuv420p";
+    if (picture) {
+        g << ",select=eq(n\\," << pictureFrame << "),scale=in_color_matrix=bt709:in_range=limited:out_range=full,format=bgra";
+        cmd << " -filter_complex \"" << g.str() << "\" -frames:v 1 -f rawvideo '" << picture->string() << "' 2>&1";
+    } else {
+        cmd << " -filter_complex \"" << g.str() << "\" -frames:v " << frames << " -f null - 2>&1";
+    }
+    return cmd.str();
+}
+
+Figure ffmpegFps(const std::vector<fs::path>& inputs, int loops) {
+    const int frames = kInputFrames * loops;
+    const double c0 = bench::childrenCpuMs();
     const auto t0 = Clock::now();
-    FILE* pipe = popen(cmd.str().c_str(), "r");
+    FILE* pipe = popen(ffmpegCommand(inputs, loops, frames, nullptr).c_str(), "r");
     if (!pipe) return {0, 0};
     char line[512];
     std::string output;
@@ -329,7 +446,30 @@ Figure ffmpegFps(const std::vector<fs::path>& inputs, int loops) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", output.c_str());
         return {0, 0};
     }
-    return {frames / elapsed, (childCpu() - c0) * 1000 / frames};
+    return {frames / elapsed, (bench::childrenCpuMs() - c0) / frames};
+}
+
+// ffmpeg's picture of frame `frame` (0 on) of a run of `total` frames, as blue-first pixels.
+std::vector<uint8_t> ffmpegPicture(const std::vector<fs::path>& inputs, const fs::path& dir, int frame, int total) {
+    const fs::path out = dir / "ffmpeg_picture.bgra";
+    const int loops = total / kInputFrames + 1;
+    if (std::system(ffmpegCommand(inputs, loops, total, &out, frame).c_str()) != 0) return {};
+    const std::string bytes = readFile(out);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// PSNR over the three colour channels of two blue-first pictures of the canvas's size.
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const size_t n = static_cast<size_t>(kW) * kH * 4;
+    if (a.size() < n || b.size() < n) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < n; i += 4)
+        for (int c = 0; c < 3; ++c) {
+            const double d = double(a[i + c]) - double(b[i + c]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(kW) * kH * 3);
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
 
 } // namespace
@@ -338,6 +478,7 @@ int main(int argc, char** argv) {
     const int previewFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 240;
     const int exportFrames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 120;
     const bool ffmpeg = haveFfmpeg();
+    const long cores = bench::coreCount();
 
     char tmpl[] = "/tmp/bench_engine_XXXXXX";
     if (!mkdtemp(tmpl)) return 0;
@@ -352,6 +493,7 @@ int main(int argc, char** argv) {
 
     if (!createGsDevice()) {
         std::printf("engine: no GL device\n");
+        std::printf("target: engine preview: not measured: not met\n");
         fs::remove_all(dir);
         return 0;
     }
@@ -361,43 +503,83 @@ int main(int argc, char** argv) {
         const std::string pixel = readFile(exeDir() / "assets/hlsl" / (std::string(name) + ".p.hlsl"));
         gsDeviceAddShader(name, vertex.c_str(), pixel.c_str());
     }
-    Scene scene = buildScene();
-    gScene = &scene;
-
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     std::printf("cpu cores: %ld\n", cores);
-    std::printf("load average: %.1f\n", loadAverage());
+    std::printf("load average: %s\n", loadText().c_str());
+
+    // 1. The visible scene: every item shows, and ffmpeg makes the same picture.
+    Scene scene = buildScene(Layout::visible);
+    // A frame half-way through the cross-fade, so that both of its sides show.
+    const int checkFrame = kInputFrames * 2 + 7, checkTotal = 2 * checkFrame;
+    const std::array<double, kItems> shares = visibleShares(scene, inputs, checkFrame, checkTotal);
+    bool allVisible = true;
+    for (int k = 0; k < kItems; ++k) {
+        std::printf("visible scene, item %d%s: %.0f %% of its place changes with its picture\n", k,
+                    k >= 2 ? " (a side of the transition)" : "", shares[static_cast<size_t>(k)] * 100);
+        allVisible = allVisible && shares[static_cast<size_t>(k)] >= 0.25;
+    }
+    double pictureDb = 0;
+    if (ffmpeg) {
+        const std::vector<uint8_t> theirs = ffmpegPicture(paths, dir, checkFrame, checkTotal);
+        const std::vector<uint8_t> ours = enginePicture(scene, inputs, checkFrame, checkTotal);
+        pictureDb = psnr(ours, theirs);
+        std::printf("visible scene, engine against ffmpeg picture of frame %d: PSNR %.2f dB\n", checkFrame, pictureDb);
+    }
+
     constexpr int kRuns = 3;
-    std::vector<double> previewRate, previewCpu, previewCaller, ffmpegRate, ffmpegCpu;
+    std::vector<double> previewRate, previewCpu, previewCaller, ffmpegRate, ffmpegCpu, shares2;
     for (int run = 1; run <= kRuns; ++run) {
         const Figure p = previewFps(scene, inputs, previewFrames);
         previewRate.push_back(p.fps);
         previewCpu.push_back(p.cpuMsPerFrame);
         previewCaller.push_back(p.callerMsPerFrame);
         std::printf("run %d engine preview 1280x720 view with read-back: %.1f fps, %.1f ms processor time per frame, "
-                    "load %.1f\n",
-                    run, p.fps, p.cpuMsPerFrame, loadAverage());
+                    "load %s\n",
+                    run, p.fps, p.cpuMsPerFrame, loadText().c_str());
         if (!ffmpeg) continue;
         const Figure f = ffmpegFps(paths, 4);
         if (f.fps <= 0) continue;
         ffmpegRate.push_back(f.fps);
         ffmpegCpu.push_back(f.cpuMsPerFrame);
-        std::printf("run %d ffmpeg CPU filters 1280x720: %.1f fps, %.1f ms processor time per frame, load %.1f\n", run,
-                    f.fps, f.cpuMsPerFrame, loadAverage());
+        shares2.push_back(f.cpuMsPerFrame > 0 ? p.cpuMsPerFrame / f.cpuMsPerFrame : 0);
+        std::printf("run %d ffmpeg CPU filters 1280x720: %.1f fps, %.1f ms processor time per frame, engine / ffmpeg "
+                    "processor time %.2f, load %s\n",
+                    run, f.fps, f.cpuMsPerFrame, shares2.back(), loadText().c_str());
     }
     const double preview = median(previewRate), previewMs = median(previewCpu);
     std::printf("engine preview 1280x720 view with read-back (median): %.1f fps\n", preview);
     std::printf("engine preview processor time (median): %.1f ms per frame\n", previewMs);
     std::printf("engine preview calling thread processor time (median): %.1f ms per frame\n", median(previewCaller));
+
+    // 2. The hidden scene against the transition alone, alternating.
+    Scene hidden = buildScene(Layout::hidden);
+    Scene alone = buildScene(Layout::transitionAlone);
+    std::vector<double> hiddenCpu, aloneCpu;
+    for (int run = 1; run <= kRuns; ++run) {
+        const Figure h = previewFps(hidden, inputs, previewFrames / 2);
+        const Figure a = previewFps(alone, inputs, previewFrames / 2);
+        hiddenCpu.push_back(h.cpuMsPerFrame);
+        aloneCpu.push_back(a.cpuMsPerFrame);
+        std::printf("run %d hidden scene: %.1f fps, %.1f ms processor time per frame; the transition alone: %.1f fps, "
+                    "%.1f ms; load %s\n",
+                    run, h.fps, h.cpuMsPerFrame, a.fps, a.cpuMsPerFrame, loadText().c_str());
+    }
+    releaseScene(alone);
+    releaseScene(hidden);
+    const double hiddenShare = median(aloneCpu) > 0 ? median(hiddenCpu) / median(aloneCpu) : 0;
+    std::printf("hidden scene / transition alone processor time (median): %.1f / %.1f ms = %.2f\n", median(hiddenCpu),
+                median(aloneCpu), hiddenShare);
+
+    // 3. The visible scene through the raw output.
     const Figure e = exportFps(scene, inputs, exportFrames);
     const double exported = e.fps;
     std::printf("engine raw NV12 output 1920x1080: %.1f fps\n", exported);
     std::printf("engine raw NV12 processor time: %.1f ms per frame\n", e.cpuMsPerFrame);
     std::printf("engine raw NV12 calling thread processor time: %.1f ms per frame\n", e.callerMsPerFrame);
-    double share = 0;
+    double share = 0, worstShare = 0;
     if (!ffmpegRate.empty()) {
         const double cpu = median(ffmpegRate), ffmpegMs = median(ffmpegCpu);
         share = ffmpegMs > 0 ? previewMs / ffmpegMs : 0;
+        worstShare = *std::max_element(shares2.begin(), shares2.end());
         std::printf("ffmpeg CPU filters 1280x720 (median): %.1f fps\n", cpu);
         std::printf("ffmpeg processor time (median): %.1f ms per frame\n", ffmpegMs);
         std::printf("ratio engine preview / ffmpeg frame rate: %.2f\n", preview / cpu);
@@ -406,11 +588,17 @@ int main(int argc, char** argv) {
         std::printf("ffmpeg CPU filters: %s\n", ffmpeg ? "failed" : "ffmpeg not found");
     }
     std::printf("checksum: %llu\n", static_cast<unsigned long long>(gChecksum));
-    std::printf("load average: %.1f, cpu cores: %ld\n", loadAverage(), cores);
+    std::printf("load average: %s, cpu cores: %ld\n", loadText().c_str(), cores);
+    const bool rateMet = preview >= 60, shareMet = worstShare > 0 && worstShare <= 1.0 / 3,
+               hiddenMet = hiddenShare > 0 && hiddenShare <= 1.1;
     std::printf("target: preview frame rate on %ld cores = %.1f fps >= 60 fps: %s\n", cores, preview,
-                preview >= 60 ? "met" : "not met");
-    std::printf("target: engine / ffmpeg processor time per frame = %.2f <= 0.33: %s\n", share,
-                share > 0 && share <= 1.0 / 3 ? "met" : "not met");
+                bench::verdict(rateMet));
+    std::printf("target: engine / ffmpeg processor time per frame = %.2f (worst run %.2f) <= 0.33 in every run: %s\n",
+                share, worstShare, bench::verdict(shareMet));
+    std::printf("target: every item visible, %s; ffmpeg's picture PSNR %.2f dB; hidden scene / transition alone "
+                "%.2f <= 1.1; 60 fps and a third of ffmpeg's processor time: %s\n",
+                allVisible ? "yes" : "no", pictureDb, hiddenShare,
+                bench::verdict(allVisible && rateMet && shareMet && hiddenMet));
 
     releaseScene(scene);
     gsDeviceUninitThreadContext();

@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
-#include <sys/resource.h>
 
+#include "bench_figures.h"
 #include "quelm/quelm.h"
 #include "quelm/shader_assets.h"
 #include "tressel/embeded_plugin/embeded_platform.h"
@@ -72,12 +72,7 @@ bool makeClip(const QString& path, int index) {
 }
 
 // Processor seconds used so far by this process (who = RUSAGE_SELF) or its waited-for children.
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds(int who) { return bench::usageMs(who) / 1e3; }
 
 double peakMemoryMb() {
     rusage usage{};
@@ -168,11 +163,7 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
+QString loadAverage() { return QString::fromStdString(bench::loadText()); }
 
 // The clips as inputs of one ffmpeg command, and the filter joining them (inputs `first` on) into
 // one stream labelled [joined], and their sound into [sound]. The concat filter keeps every clip's frames at their
@@ -293,7 +284,7 @@ QCoro::Task<int> run(QStringList args) {
     }
     const bool withFloor = !reference.clips.isEmpty();
     const int floorFrames = int(reference.clips.size()) * kClipSeconds * fps;
-    std::printf("processors: %u, load before: %s\n", std::thread::hardware_concurrency(), qPrintable(loadAverage()));
+    std::printf("processors: %ld, load before: %s\n", bench::coreCount(), qPrintable(loadAverage()));
 
     constexpr int kRuns = 3;
     std::vector<double> exportFps, exportCpu, floorFps, floorCpu, ratios;
@@ -304,6 +295,7 @@ QCoro::Task<int> run(QStringList args) {
         const Run e = co_await exporting;
         if (e.fps <= 0) {
             std::printf("the export failed\n");
+            std::printf("target: export at least 0.95 of the floor: not measured: not met\n");
             co_return 1;
         }
         exportFps.push_back(e.fps);
@@ -314,6 +306,7 @@ QCoro::Task<int> run(QStringList args) {
         const Run f = floorRun(reference.clips, floorOut, floorFrames, fps);
         if (f.fps <= 0) {
             std::printf("the floor run failed\n");
+            std::printf("target: export at least 0.95 of the floor: not measured: not met\n");
             co_return 1;
         }
         floorFps.push_back(f.fps);
@@ -325,7 +318,11 @@ QCoro::Task<int> run(QStringList args) {
     std::printf("export fps (median): %.1f\n", median(exportFps));
     std::printf("export cpu ms per frame (median): %.1f\n", median(exportCpu));
     std::printf("peak memory MB: %.0f\n", peakMemoryMb());
-    if (!withFloor) co_return 0;
+    if (!withFloor) {
+        std::printf("processors: %ld, load after: %s\n", bench::coreCount(), qPrintable(loadAverage()));
+        std::printf("target: export at least 0.95 of the floor: not measured for a given project: not met\n");
+        co_return 0;
+    }
     std::printf("ffmpeg transcode floor fps (median): %.1f\n", median(floorFps));
     std::printf("ffmpeg transcode floor cpu ms per frame (median): %.1f\n", median(floorCpu));
     const double ratio = median(ratios);
@@ -342,11 +339,14 @@ QCoro::Task<int> run(QStringList args) {
     std::printf("floor PSNR against the sources, frames of a clip alone, y/u/v dB: %.2f / %.2f / %.2f\n", floor.y,
                 floor.u, floor.v);
     const double shortfall = std::max({floor.y - ours.y, floor.u - ours.u, floor.v - ours.v});
-    std::printf("processors: %u, load after: %s\n", std::thread::hardware_concurrency(), qPrintable(loadAverage()));
+    std::printf("processors: %ld, load after: %s\n", bench::coreCount(), qPrintable(loadAverage()));
+    const bool pictureMet = ours.y > 0 && shortfall <= 0.5, speedMet = ratio >= 0.95;
     std::printf("target: largest PSNR shortfall to the floor = %.2f dB <= 0.50 dB: %s\n", shortfall,
-                ours.y > 0 && shortfall <= 0.5 ? "met" : "not met");
+                bench::verdict(pictureMet));
     std::printf("target: floor / export speed = %.3f <= %.3f (export at least 0.95 of the floor): %s\n",
-                ratio > 0 ? 1.0 / ratio : 0.0, 1.0 / 0.95, ratio >= 0.95 ? "met" : "not met");
+                ratio > 0 ? 1.0 / ratio : 0.0, 1.0 / 0.95, bench::verdict(speedMet));
+    std::printf("target: export at least 0.95 of the floor's frame rate with the picture within 0.5 dB: %s\n",
+                bench::verdict(pictureMet && speedMet));
     co_return 0;
 }
 

@@ -27,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_figures.h"
 #include "large_project.h"
 #include "quelm/gs_device.h"
 #include "quelm/gs_view.h"
@@ -56,17 +57,7 @@ namespace {
 
 constexpr int kRuns = 3;
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
+double cpuMs() { return bench::processCpuMs(); }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -268,6 +259,7 @@ QCoro::Task<int> run() {
         ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=2", "-ar", "44100", "-ac", "2", media.wav});
     if (!made) {
         std::printf("the ffmpeg program could not make the media\n");
+        std::printf("target: every step 1000/100 slices <= 12: not measured: not met\n");
         co_return 1;
     }
     const QString small = dir.filePath("small.orv2");
@@ -285,11 +277,12 @@ QCoro::Task<int> run() {
         const bool largeOk = co_await l;
         if (!smallOk || !largeOk) {
             std::printf("a project did not open\n");
+            std::printf("target: every step 1000/100 slices <= 12: not measured: not met\n");
             co_return 1;
         }
     }
 
-    std::printf("load average: %s, cores: %d, runs: %d (medians)\n", qPrintable(loadAverage()), QThread::idealThreadCount(),
+    std::printf("load average: %s, cores: %ld, runs: %d (medians)\n", bench::loadText().c_str(), bench::coreCount(),
                 kRuns);
     bool within = true;
     double worst = 0;
@@ -320,6 +313,7 @@ int main(int argc, char** argv) {
     quelm::MediaCore::ensureInitialized();
     if (!quelm::GsDevice::createGsDevice()) {
         std::printf("no engine device\n");
+        std::printf("target: every step 1000/100 slices <= 12: not measured: not met\n");
         return 0;
     }
     RenderManager::instance().isUiThread = true;

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sys/resource.h>
-#include <thread>
 #include <vector>
+
+#include "bench_figures.h"
 
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
@@ -35,18 +35,7 @@ constexpr int kRuns = 5;
 constexpr int kBatch = 40; // units per side and run
 constexpr double kTarget = 1.5;
 
-double processMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-QString loadAverage() {
-    QFile file("/proc/loadavg");
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(' ', 0, 0);
-}
+double processMs() { return bench::processCpuMs(); }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -84,6 +73,7 @@ int main(int argc, char** argv) {
                                         (bin + QStringLiteral("/libquelm_plugin.so")).toStdString());
     if (!quelm::GsDevice::createGsDevice()) {
         std::printf("no engine device\n");
+        std::printf("target: keystroke/(measure+draw) <= %.1fx: not measured: not met\n", kTarget);
         return 0;
     }
     LocalizationScope::install(AppLocale(QStringLiteral("en")));
@@ -146,7 +136,7 @@ int main(int argc, char** argv) {
     }
     if (slice->contextText.size() != 500) std::printf("the text drifted to %lld characters\n", (long long)slice->contextText.size());
 
-    std::printf("machine: load %s, %u cores\n", qPrintable(loadAverage()), std::thread::hardware_concurrency());
+    std::printf("machine: load %s, %ld cores\n", bench::loadText().c_str(), bench::coreCount());
     std::printf("text: %lld characters, %s 20 pt, wrapped at 1280 pixels\n", (long long)slice->contextText.size(),
                 qPrintable(family));
     std::printf("keystroke: median %.3f ms wall, %.3f ms processor\n", median(keyWall), median(keyCpu));
@@ -156,7 +146,7 @@ int main(int argc, char** argv) {
     std::printf("ratio: median %.2f, worst run %.2f\n", ratio, worst);
     // Met only when every run meets it, not a lucky one.
     std::printf("target: keystroke/(measure+draw) = %.2fx <= %.1fx in every run: %s\n", ratio, kTarget,
-                worst <= kTarget ? "met" : "not met");
+                bench::verdict(worst <= kTarget));
     ChangeStack::instance().clearHistory();
     return 0;
 }

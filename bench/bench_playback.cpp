@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "bench_figures.h"
 #include "quelm/quelm.h"
 #include "quelm/shader_assets.h"
 #include "quelm_plugin/quelm_plugin.h"
@@ -89,7 +90,8 @@ QCoro::Task<int> run() {
         clips.push_back(dir.filePath(QStringLiteral("clip%1.mp4").arg(i)));
         if (!makeClip(clips.back(), 330 + 110 * i)) {
             std::printf("cannot make the clips with ffmpeg\n");
-            co_return 1;
+            std::printf("target: playback without a skipped frame position: not measured: not met\n");
+        co_return 1;
         }
     }
 
@@ -102,7 +104,8 @@ QCoro::Task<int> run() {
         std::optional<MediaInfo> info = co_await probing;
         if (!info) {
             std::printf("the host cannot read %s\n", qPrintable(clip));
-            co_return 1;
+            std::printf("target: playback without a skipped frame position: not measured: not met\n");
+        co_return 1;
         }
         auto slice = std::make_shared<EditVideoSlice>(mediaGridLength(info->duration), info, clip, start);
         ChangeStack::instance().add(std::make_shared<AddSliceChange>(project, project->videoTracks.front(), slice));
@@ -171,12 +174,14 @@ QCoro::Task<int> run() {
     const std::size_t passesBefore = passTimer->passes().size();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = bench::processCpuMs();
     std::fprintf(stderr, "starting playback\n");
     auto startingPlayback = controller.startPlayer();
     co_await startingPlayback;
     std::fprintf(stderr, "playback started\n");
     if (!controller.isPlaying()) {
         std::printf("playback did not start (no audio output?)\n");
+        std::printf("target: playback without a skipped frame position: not measured: not met\n");
         co_return 1;
     }
     while (controller.isPlaying() && clock.elapsed() < 60000) {
@@ -184,6 +189,7 @@ QCoro::Task<int> run() {
         co_await waiting;
     }
     const double seconds = double(clock.elapsed()) / 1000.0;
+    const double cpuMs = bench::processCpuMs() - cpuBefore;
     watchdog.stop();
 
     std::printf("playback wall time s: %.2f\n", seconds);
@@ -207,6 +213,11 @@ QCoro::Task<int> run() {
     std::printf("render passes: %zu\n", count);
     std::printf("render pass mean ms: %.1f\n", count ? sum / double(count) : 0.0);
     std::printf("render pass largest ms: %.1f\n", largest);
+    std::printf("processor time per play position shown ms: %.1f (%.0f ms over the playback, all threads)\n",
+                figures.shown ? cpuMs / figures.shown : 0.0, cpuMs);
+    std::printf("load: %s, cores: %ld\n", bench::loadText().c_str(), bench::coreCount());
+    std::printf("target: frame positions skipped = %lld <= 0: %s\n", static_cast<long long>(figures.skipped),
+                bench::verdict(figures.shown > 0 && figures.skipped == 0));
 
     auto stopping = RenderManager::instance().stopPreview();
     co_await stopping;

@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <thread>
 #include <vector>
+
+#include "bench_figures.h"
 
 #include "tressel/generated/app_locale.h"
 #include "tressel/generated/localization_scope.h"
@@ -38,18 +38,13 @@ constexpr int kRuns = 5;
 constexpr int kFiles = 500;
 constexpr int kSteps = 60;
 
-double cpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+double cpuMs() { return bench::processCpuMs(); }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-QString loadText() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromUtf8(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 // Runs `task` to its end on this thread's event loop.
 void runToEnd(QCoro::Task<> task) {
@@ -148,17 +143,22 @@ struct Grid {
         list->_applyModel();
         list->viewport()->repaint();
     }
-    // The time of `kSteps` scroll steps from the top, per step.
-    double scrollSteps() {
+    // The time and the processor time of `kSteps` scroll steps from the top, per step.
+    struct Step {
+        double wallMs;
+        double cpuMs;
+    };
+    Step scrollSteps() {
         list->verticalScrollBar()->setValue(0);
         list->viewport()->repaint();
         QElapsedTimer clock;
         clock.start();
+        const double cpu = cpuMs();
         for (int i = 0; i < kSteps; ++i) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 20);
             list->viewport()->repaint();
         }
-        return double(clock.nsecsElapsed()) / 1e6 / kSteps;
+        return {double(clock.nsecsElapsed()) / 1e6 / kSteps, (cpuMs() - cpu) / kSteps};
     }
 
     RootModels models;
@@ -171,7 +171,10 @@ struct Grid {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!LocalizationScope::install(AppLocale(QStringLiteral("zh")))) return 0;
+    if (!LocalizationScope::install(AppLocale(QStringLiteral("zh")))) {
+        std::printf("target: import and scroll: not measured (no catalogue): not met\n");
+        return 0;
+    }
     QTemporaryDir dir;
     QImage picture(640, 360, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
@@ -181,6 +184,7 @@ int main(int argc, char** argv) {
         paths << dir.filePath(QStringLiteral("picture-%1.png").arg(i));
         if (!picture.save(paths.back(), "PNG")) {
             std::printf("cannot write the pictures\n");
+            std::printf("target: import and scroll: not measured: not met\n");
             return 0;
         }
     }
@@ -210,27 +214,33 @@ int main(int argc, char** argv) {
 
     Grid small(200);
     Grid large(2000);
-    std::vector<double> smallSteps, largeSteps;
+    std::vector<double> smallSteps, largeSteps, smallStepCpu, largeStepCpu;
     for (int run = 0; run < kRuns; ++run) {
         // The first run decodes the thumbnails of the rows it scrolls into; the later ones find them.
-        smallSteps.push_back(small.scrollSteps());
-        largeSteps.push_back(large.scrollSteps());
-        std::printf("run %d: scroll step 200 %.3f ms, 2000 %.3f ms\n", run + 1, smallSteps.back(), largeSteps.back());
+        const Grid::Step s = small.scrollSteps();
+        const Grid::Step l = large.scrollSteps();
+        smallSteps.push_back(s.wallMs);
+        largeSteps.push_back(l.wallMs);
+        smallStepCpu.push_back(s.cpuMs);
+        largeStepCpu.push_back(l.cpuMs);
+        std::printf("run %d: scroll step 200 %.3f ms, 2000 %.3f ms, load %s\n", run + 1, smallSteps.back(),
+                    largeSteps.back(), bench::loadText().c_str());
     }
 
     const double importRatio = median(importWall) / median(readWall);
     const double stall = *std::max_element(stalls.begin(), stalls.end());
     const double scrollRatio = median(largeSteps) / median(smallSteps);
     const double step = median(largeSteps);
-    std::printf("load %s, %u cores\n", qPrintable(loadText()), std::thread::hardware_concurrency());
+    std::printf("load %s, %ld cores\n", bench::loadText().c_str(), bench::coreCount());
     std::printf("read alone: %.3f ms/file wall, %.3f ms/file processor\n", median(readWall), median(readCpu));
     std::printf("import through the page: %.3f ms/file wall, %.3f ms/file processor\n", median(importWall),
                 median(importCpu));
     std::printf("longest event-loop pause during an import: %.1f ms\n", stall);
-    std::printf("scroll step: 200 materials %.3f ms, 2000 materials %.3f ms\n", median(smallSteps), step);
+    std::printf("scroll step: 200 materials %.3f ms (processor %.3f ms), 2000 materials %.3f ms (processor %.3f ms)\n",
+                median(smallSteps), median(smallStepCpu), step, median(largeStepCpu));
     const bool met = importRatio <= 1.5 && stall <= 50 && scrollRatio <= 1.2 && step < 16;
     std::printf("target: import 500 %.2fx of read <= 1.5x, pause %.1f ms <= 50 ms; scroll step 2000/200 = %.2fx <= "
                 "1.2x, %.2f ms < 16 ms: %s\n",
-                importRatio, stall, scrollRatio, step, met ? "met" : "not met");
+                importRatio, stall, scrollRatio, step, bench::verdict(met));
     return 0;
 }

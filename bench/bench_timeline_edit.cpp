@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.h"
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
 #include "tressel/generated/app_locale.h"
@@ -226,12 +227,7 @@ double median(std::vector<Timing> values, double Timing::*field) {
     return v[v.size() / 2];
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
+std::string loadAverage() { return bench::loadText(); }
 
 } // namespace
 
@@ -257,8 +253,8 @@ int main(int argc, char** argv) {
         runOnce(large, largeFigures);
     }
 
-    std::printf("load %s, %u cores, median of %d runs, sizes alternating\n", loadAverage().c_str(),
-                std::thread::hardware_concurrency(), kRuns);
+    std::printf("load %s, %ld cores, median of %d runs, sizes alternating\n", loadAverage().c_str(),
+                bench::coreCount(), kRuns);
     const double moveSmall = median(smallFigures.move, &Timing::wall) / kMoves;
     const double moveLarge = median(largeFigures.move, &Timing::wall) / kMoves;
     std::printf("drag move, 200 slices: %.4f ms (cpu %.4f ms)\n", moveSmall,
@@ -294,6 +290,6 @@ int main(int argc, char** argv) {
     const double frameShare = 1000.0 / 60 / 20;
     const bool met = moveLarge <= frameShare && worstRatio <= 12;
     std::printf("target: drag move at 2000 slices %.4f ms <= %.3f ms, worst commit 2000/200 (%s) = %.2fx <= 12x: %s\n",
-                moveLarge, frameShare, worst, worstRatio, met ? "met" : "not met");
+                moveLarge, frameShare, worst, worstRatio, bench::verdict(met));
     return 0;
 }

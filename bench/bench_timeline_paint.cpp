@@ -5,20 +5,25 @@
 //    The two projects alternate within each run; five runs, the median of each.
 // 2. A frame of 2000 visible slices (names, transition marks, cached thumbnails): the layers
 //    rebuilt and painted, and a repaint of unchanged layers alone.
+// 3. A hover: a pointer move without a button from one slice to another, sent to the shown
+//    panel as the window sends it, and the repaint it asks for, at 200 and at 2000 visible
+//    slices. It changes two slices' colours and nothing else, so it should cost about the same
+//    at both sizes and far less than a frame that rebuilds the layers.
 // Prints wall and processor time per frame, the load and the cores, and as its last line the
 // targets: 10x the slices under 3x the drag-frame time; 2000 visible slices within one 60 Hz
-// frame (16.7 ms). Never fails a build.
+// frame (16.7 ms) in every run; a hover at 2000 visible slices within 3x the one at 200 and
+// under a quarter of the rebuilt frame's processor time. Never fails a build.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <thread>
 #include <vector>
 
+#include "bench_figures.h"
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
 #include "tressel/generated/localization_scope.h"
@@ -45,17 +50,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kFramesPerRun = 40;
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
+double cpuMs() { return bench::processCpuMs(); }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -123,11 +118,14 @@ EditProjectPtr makeProject(int count, std::int64_t length) {
 
 // The panel of one project with a slice of its first text row held by the pointer.
 struct Panel {
-    explicit Panel(EditProjectPtr p) : project(std::move(p)), widget(project, viewport) {
+    // `onScreen`: shown on the (offscreen) screen, so that what a widget asks to repaint is
+    // painted when the events are handled, as in the window.
+    explicit Panel(EditProjectPtr p, bool onScreen = false) : project(std::move(p)), widget(project, viewport) {
         widget.resize(image.size());
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        if (!onScreen) widget.setAttribute(Qt::WA_DontShowOnScreen);
         widget.show();
         widget.render(&image);
+        QApplication::processEvents();
     }
     // Presses 8 px into the first text slice, in its moving zone and too near the playhead to
     // seek (a seek would start decoding the clips).
@@ -160,6 +158,34 @@ struct Timing {
     double cpuMs = 0;
 };
 
+// Pointer moves without a button between the first two text slices in view, each with the
+// repaint it asks for.
+Timing timeHovers(Panel& panel, int moves) {
+    std::vector<QPointF> over;
+    for (const EditSlicePainter* painter : panel.timeline()->layers().painters()) {
+        const EditSlice* slice = painter->paintData().slice;
+        if (slice && slice->type() == EditSliceType::text) over.push_back(painter->paintData().rect.center());
+        if (over.size() == 2) break;
+    }
+    if (over.size() < 2) return {};
+    QWidget* view = panel.timeline();
+    auto hover = [&](int i) {
+        const QPointF at = over[std::size_t(i % 2)];
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+    for (int i = 0; i < 4; ++i) hover(i);
+    const auto start = Clock::now();
+    const double cpu = cpuMs();
+    for (int i = 0; i < moves; ++i) hover(i);
+    Timing t;
+    t.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / moves;
+    t.cpuMs = (cpuMs() - cpu) / moves;
+    return t;
+}
+
 Timing timeFrames(Panel& panel, int frames) {
     const auto start = Clock::now();
     const double cpu = cpuMs();
@@ -178,6 +204,7 @@ int main(int argc, char** argv) {
     quelm::MediaCore::ensureInitialized();
     if (!quelm::GsDevice::createGsDevice()) {
         std::printf("no engine device\n");
+        std::printf("target: timeline paint: not measured: not met\n");
         return 0;
     }
     RenderManager::instance().isUiThread = true;
@@ -229,10 +256,28 @@ int main(int argc, char** argv) {
     }
     const std::size_t crowdedVisible = crowded.timeline()->layers().painters().size();
 
+    // 3. Hovers over shown panels of 200 and of 2000 visible slices, alternating.
+    Panel fewShown(makeProject(200, 400), true);
+    Panel crowdedShown(makeProject(2000, 400), true);
+    std::vector<double> fewHoverWall, fewHoverCpu, crowdedHoverWall, crowdedHoverCpu;
+    const std::uint64_t builtBefore = crowdedShown.timeline()->layers().rebuildCount();
+    for (int run = 0; run < kRuns; ++run) {
+        const Timing f = timeHovers(fewShown, kFramesPerRun);
+        const Timing c = timeHovers(crowdedShown, kFramesPerRun);
+        fewHoverWall.push_back(f.wallMs);
+        fewHoverCpu.push_back(f.cpuMs);
+        crowdedHoverWall.push_back(c.wallMs);
+        crowdedHoverCpu.push_back(c.cpuMs);
+    }
+    const std::uint64_t hoverRebuilds = crowdedShown.timeline()->layers().rebuildCount() - builtBefore;
+    const std::size_t fewShownVisible = fewShown.timeline()->layers().painters().size();
+    const std::size_t crowdedShownVisible = crowdedShown.timeline()->layers().painters().size();
+
     const double ratio = median(largeWall) / median(smallWall);
     const double crowdedFrame = median(frameWall);
-    std::printf("load %s, %u cores, %d runs of %d frames, median\n", loadAverage().toLatin1().constData(),
-                std::thread::hardware_concurrency(), kRuns, kFramesPerRun);
+    const double crowdedWorst = *std::max_element(frameWall.begin(), frameWall.end());
+    std::printf("load %s, %ld cores, %d runs of %d frames, median\n", bench::loadText().c_str(), bench::coreCount(),
+                kRuns, kFramesPerRun);
     std::printf("drag frame, 200 slices (%zu in view): %.2f ms, processor %.2f ms\n", smallVisible, median(smallWall),
                 median(smallCpu));
     std::printf("drag frame, 2000 slices (%zu in view): %.2f ms, processor %.2f ms\n", largeVisible, median(largeWall),
@@ -240,10 +285,24 @@ int main(int argc, char** argv) {
     std::printf("drag frame ratio 2000/200: %.2fx\n", ratio);
     std::printf("frame of %zu visible slices (rebuilt and painted): %.2f ms, processor %.2f ms, %.2f us a slice\n",
                 crowdedVisible, crowdedFrame, median(frameCpu), median(frameCpu) * 1000 / double(crowdedVisible));
+    for (std::size_t run = 0; run < frameWall.size(); ++run)
+        std::printf("run %zu: frame of %zu visible slices %.2f ms, processor %.2f ms\n", run + 1, crowdedVisible,
+                    frameWall[run], frameCpu[run]);
     std::printf("repaint of %zu visible slices (layers unchanged): %.2f ms\n", crowdedVisible, median(repaintWall));
+    const double fewHover = median(fewHoverCpu), crowdedHover = median(crowdedHoverCpu);
+    std::printf("hover, %zu visible slices: %.3f ms, processor %.3f ms (drag frame at 200 slices: processor %.2f ms)\n",
+                fewShownVisible, median(fewHoverWall), fewHover, median(smallCpu));
+    std::printf("hover, %zu visible slices: %.3f ms, processor %.3f ms (frame of %zu visible slices: processor %.2f ms)\n",
+                crowdedShownVisible, median(crowdedHoverWall), crowdedHover, crowdedVisible, median(frameCpu));
+    std::printf("layers rebuilt by %d hovers: %llu\n", kRuns * kFramesPerRun, static_cast<unsigned long long>(hoverRebuilds));
+    std::printf("load %s, %ld cores\n", bench::loadText().c_str(), bench::coreCount());
     const bool ratioMet = ratio <= 3;
-    const bool frameMet = crowdedFrame <= 16.7;
-    std::printf("target: drag 2000/200 = %.2fx <= 3x: %s; %zu visible slices %.2f ms <= 16.7 ms: %s\n", ratio,
-                ratioMet ? "met" : "not met", crowdedVisible, crowdedFrame, frameMet ? "met" : "not met");
+    const bool frameMet = crowdedWorst <= 16.7;
+    const double hoverRatio = fewHover > 0 ? crowdedHover / fewHover : 0;
+    const bool hoverMet = crowdedHover > 0 && hoverRatio <= 3 && crowdedHover <= median(frameCpu) / 4;
+    std::printf("target: drag 2000/200 = %.2fx <= 3x; %zu visible slices in every run, worst %.2f ms <= 16.7 ms; "
+                "hover 2000/200 visible = %.2fx <= 3x and %.3f ms <= a quarter of the frame's %.2f ms: %s\n",
+                ratio, crowdedVisible, crowdedWorst, hoverRatio, crowdedHover, median(frameCpu),
+                bench::verdict(ratioMet && frameMet && hoverMet));
     return 0;
 }

@@ -17,10 +17,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
-#include <thread>
 #include <vector>
+
+#include "bench_figures.h"
 
 #include "tressel/embeded_plugin/embeded_plugin.h"
 #include "tressel/ui/view_model/edit_material_data.h"
@@ -37,25 +36,16 @@ namespace {
 constexpr int kRuns = 3;
 constexpr int kMinutes = 60;
 
-double cpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+double cpuMs() { return bench::processCpuMs(); }
 
-double childCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
+double childCpuMs() { return bench::childrenCpuMs(); }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-QString loadText() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromUtf8(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
+QString loadText() { return QString::fromStdString(bench::loadText()); }
 
 // Turns the event loop until `done` holds, sleeping while there is nothing to do (the timed
 // overload of processEvents would spin and take the processor from the ffmpeg child).
@@ -102,7 +92,7 @@ int main(int argc, char** argv) {
         if (type >= QtWarningMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 
-    std::printf("load: %s, cores: %u\n", qPrintable(loadText()), std::thread::hardware_concurrency());
+    std::printf("load: %s, cores: %ld\n", qPrintable(loadText()), bench::coreCount());
     const QString mp3 = home.filePath(QStringLiteral("long.mp3"));
     QElapsedTimer making;
     making.start();
@@ -111,6 +101,7 @@ int main(int argc, char** argv) {
                  "-i", QStringLiteral("sine=frequency=660:sample_rate=44100:duration=%1").arg(kMinutes * 60),
                  "-filter_complex", "amerge=inputs=2", "-c:a", "libmp3lame", "-b:a", "128k", mp3})) {
         std::printf("could not make the %d-minute mp3 with ffmpeg\n", kMinutes);
+        std::printf("target: waveform import: not measured: not met\n");
         return 0;
     }
     std::printf("fixture: %d-minute stereo mp3 made in %.0f ms\n", kMinutes, double(making.elapsed()));
@@ -127,6 +118,7 @@ int main(int argc, char** argv) {
         wall.start();
         if (!ffmpeg({"-i", mp3, "-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le", "-y", alone})) {
             std::printf("ffmpeg failed to convert\n");
+            std::printf("target: waveform import: not measured: not met\n");
             return 0;
         }
         ffmpegMs.push_back(double(wall.elapsed()));
@@ -190,10 +182,12 @@ int main(int argc, char** argv) {
     const double stall = median(stalls);
     std::printf("user-interface thread longest stall during (b): median %.0f ms, worst %.0f ms\n", stall,
                 *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("target: user-interface stall during (b) = %.0f ms <= 50 ms: %s\n", stall,
-                stall <= 50 ? "met" : "not met");
+    std::printf("target: user-interface stall during (b) = %.0f ms <= 50 ms: %s\n", stall, bench::verdict(stall <= 50));
     const double ratio = median(ratios);
     std::printf("target: (b) import to complete waveform / (a) ffmpeg alone = %.3f <= 1.2: %s\n", ratio,
-                ratio <= 1.2 ? "met" : "not met");
+                bench::verdict(ratio <= 1.2));
+    std::printf("load: %s, cores: %ld\n", qPrintable(loadText()), bench::coreCount());
+    std::printf("target: stall <= 50 ms and import / ffmpeg alone <= 1.2: %s\n",
+                bench::verdict(stall <= 50 && ratio <= 1.2));
     return 0;
 }

@@ -25,6 +25,7 @@
 
 #include <sys/resource.h>
 
+#include "bench_figures.h"
 #include "quelm/gs_device.h"
 #include "quelm/media_core.h"
 #include "tressel/render/render_manager.h"
@@ -148,12 +149,7 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string line;
-    std::getline(in, line);
-    return line.empty() ? std::string("unknown") : line;
-}
+std::string loadAverage() { return bench::loadText(); }
 
 } // namespace
 
@@ -172,7 +168,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     RenderManager::instance().isUiThread = true;
-    std::printf("load before: %s; cores: %u\n", loadAverage().c_str(), std::thread::hardware_concurrency());
+    std::printf("load before: %s; cores: %ld\n", loadAverage().c_str(), bench::coreCount());
 
     constexpr int kSmall = 2000, kLarge = 20000;
     std::vector<Times> small, large;
@@ -218,8 +214,8 @@ int main(int argc, char** argv) {
             worstName = kStageNames[stage];
         }
     }
-    std::printf("medians of %d rounds; load after: %s\n", kRounds, loadAverage().c_str());
+    std::printf("medians of %d rounds; load after: %s; cores: %ld\n", kRounds, loadAverage().c_str(), bench::coreCount());
     std::printf("target: worst stage 20000/2000 slices (%s) = %.2f <= %.0f: %s\n", worstName, worst, kTarget,
-                worst <= kTarget && right ? "met" : "not met");
+                bench::verdict(worst <= kTarget && right));
     return 0;
 }

@@ -151,6 +151,8 @@ void gsDevicePrepareRender(void) {
     pass([] { render::prepareNextPass(); });
 }
 
+uint64_t quelmDiagnosticsDrawnItems(void) { return render::drawnItemCount(); }
+
 void gsDeviceOutputFrame(uint64_t pts, uint32_t) {
     pass([&] { render::outputFrames(pts); });
 }
@@ -289,7 +291,9 @@ void gsItemSetTexture(void* item, void** textures) {
     Texture* u = textures ? as<Texture>(textures[1]) : nullptr;
     Texture* v = textures ? as<Texture>(textures[2]) : nullptr;
     const unsigned features = device().declaredFeatures(shader);
-    if (!y || !u || !v || !(features & kConvertedPlanes) || i->framesFromPlanes.load(std::memory_order_relaxed)) return;
+    if (!y || !u || !v || !(features & kConvertedPlanes) || i->framesFromPlanes.load(std::memory_order_relaxed) ||
+        i->hiddenInView.load(std::memory_order_relaxed))
+        return;
     float block[16] = {};
     if (constants) constants->read(block);
     y->startConversion(*u, *v, render::planarConversion(features, block, *y).conversion);

@@ -227,6 +227,10 @@ public:
     // render::outputFrames), cleared by any pass that converts it to colour. While it is set, new
     // planes are not converted ahead: nothing would use the conversion.
     std::atomic<bool> framesFromPlanes{false};
+    // Set while the last view pass that composed this item on the processor found it hidden under
+    // an opaque item covering the view: its new planes are not converted ahead then, and a pass
+    // that does show it converts them itself.
+    std::atomic<bool> hiddenInView{false};
 
 private:
     std::mutex _mutex;

@@ -57,6 +57,10 @@ QUELM_EXPORT void gsDeviceHandleFilter(void);
 // Outside the device lock, before a pass: filter targets get their storage and the pictures that
 // the next pass draws are uploaded, so the pass holds the lock for less time.
 QUELM_EXPORT void gsDevicePrepareRender(void);
+// Diagnostics of this engine (not called by the program): how many items the calling thread's
+// passes have drawn or composed, each once a pass; items left out because an opaque item covers
+// them in a view are not counted.
+QUELM_EXPORT uint64_t quelmDiagnosticsDrawnItems(void);
 
 // Immediate drawing inside the view draw callback
 QUELM_EXPORT bool gsContextBindShader(const char* name);

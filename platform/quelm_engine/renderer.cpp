@@ -52,6 +52,9 @@ struct ThreadState {
 };
 thread_local ThreadState t;
 
+// Items this thread's passes drew or composed (see drawnItemCount).
+thread_local uint64_t tDrawnItems = 0;
+
 void capture(Item& item, Draw& d) {
     d.item = &item;
     item.with([&](ItemState& s) {
@@ -175,6 +178,7 @@ void convertsToColour(const Draw& d) {
 // written without reading the target, which gives the same pixels for less work.
 void drawOne(const Draw& d, const Placement& p, bool blend) {
     if (!d.textures[0] && !d.textures[1] && !d.textures[2] && !d.textures[3]) return;
+    ++tDrawnItems;
     float constants[16] = {};
     if (d.constantBuffer) d.constantBuffer->read(constants);
     const std::string& name = d.shader.empty() ? kRgbaShaderName : d.shader;
@@ -378,6 +382,7 @@ struct WantedPicture {
 // A layer with the pictures it samples (indices into the wanted pictures; -1: transparent).
 struct PendingLayer {
     ComposedLayer layer;
+    Item* item = nullptr;
     int left = -1, right = -1;
     bool leftSwapped = false; // the program swaps red and blue of what it samples
     ColourTone tone;
@@ -545,6 +550,7 @@ bool pendLayer(const Draw& d, const Placement& p) {
     }
     if (pl.left == -2 || pl.right == -2) return false;
     if (pl.toned) pl.tone = colourTone(constants + kFirstAdjustmentSlot);
+    pl.item = d.item;
     tFrame.pending.push_back(pl);
     return true;
 }
@@ -571,6 +577,58 @@ bool holdPictures(size_t next, const std::function<void()>& compose) {
     return done;
 }
 
+// Whether every fragment of the layer is opaque: pictures converted from planes are, the CPU
+// copies of four-channel textures may not be.
+bool opaqueLayer(const PendingLayer& pl) {
+    const auto opaque = [](int wanted) { return wanted >= 0 && !tFrame.wanted[static_cast<size_t>(wanted)].colour; };
+    const ComposedLayer& l = pl.layer;
+    if (l.program == LayerProgram::fadeBlack || l.program == LayerProgram::fadeWhite)
+        return opaque(l.progress < 0.5f ? pl.left : pl.right);
+    return opaque(pl.left) && l.opacity >= 1.0f && (l.program == LayerProgram::picture || opaque(pl.right));
+}
+
+// Whether the layer's quad covers the centre of every pixel of the box [x0, x1) x [y0, y1): the
+// map to quad points is affine and the covered square convex, so the four corner pixels decide.
+bool coversBox(const ComposedLayer& l, GLint x0, GLint y0, GLint x1, GLint y1) {
+    const float xs[2] = {static_cast<float>(x0) + 0.5f, static_cast<float>(x1) - 0.5f};
+    const float ys[2] = {static_cast<float>(y0) + 0.5f, static_cast<float>(y1) - 0.5f};
+    const auto in = [](float c) { return c >= 0.0f && c < 1.0f; };
+    for (float px : xs)
+        for (float py : ys)
+            if (!in(l.u0 + l.ux * px + l.uy * py) || !in(l.v0 + l.vx * px + l.vy * py)) return false;
+    return true;
+}
+
+// Leaves out the layers under the top opaque one that covers the whole box, and the pictures
+// only they sample: nothing of them would show, so they are neither converted nor composed.
+// Their items are marked hidden (see Item::hiddenInView), the others shown.
+void cullHidden(GLint x0, GLint y0, GLint x1, GLint y1) {
+    ProcessorFrame& f = tFrame;
+    size_t bottom = 0;
+    for (size_t i = f.pending.size(); i-- > 0;)
+        if (opaqueLayer(f.pending[i]) && coversBox(f.pending[i].layer, x0, y0, x1, y1)) {
+            bottom = i;
+            break;
+        }
+    for (size_t i = 0; i < f.pending.size(); ++i)
+        if (Item* item = f.pending[i].item) item->hiddenInView.store(i < bottom, std::memory_order_relaxed);
+    if (bottom == 0) return;
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(bottom));
+    std::vector<int> index(f.wanted.size(), -1);
+    std::vector<WantedPicture> kept;
+    for (PendingLayer& pl : f.pending)
+        for (int* side : {&pl.left, &pl.right}) {
+            if (*side < 0) continue;
+            int& to = index[static_cast<size_t>(*side)];
+            if (to < 0) {
+                to = static_cast<int>(kept.size());
+                kept.push_back(f.wanted[static_cast<size_t>(*side)]);
+            }
+            *side = to;
+        }
+    f.wanted.swap(kept);
+}
+
 // Composes the collected items on the processor into the box of the bound target, which is
 // `target`'s storage, as drawCollected would draw them over a black box; false, drawing nothing,
 // when an item is not drawn by a program the processor compositor knows or a picture of one
@@ -586,6 +644,8 @@ bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Textu
     const GLint x1 = std::min(box[0] + box[2], static_cast<GLint>(p.targetWidth));
     const GLint y1 = std::min(box[1] + box[3], static_cast<GLint>(p.targetHeight));
     if (x1 <= x0 || y1 <= y0) return true;
+    cullHidden(x0, y0, x1, y1);
+    tDrawnItems += f.pending.size();
     const uint32_t bw = static_cast<uint32_t>(x1 - x0), bh = static_cast<uint32_t>(y1 - y0);
     static const uint32_t transparent = 0;
     const SourcePicture none{reinterpret_cast<const uint8_t*>(&transparent), 1, 1, false};
@@ -786,6 +846,8 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
 }
 
 } // namespace
+
+uint64_t drawnItemCount() { return tDrawnItems; }
 
 bool composedOnProcessor(const std::string& shader) {
     const Shader* sh = device().program(shader.empty() ? kRgbaShaderName : shader);

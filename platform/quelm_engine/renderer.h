@@ -33,6 +33,10 @@ PlanarConversion planarConversion(unsigned features, const float constants[16], 
 // kProcessorProgramMacro): their pictures are best left as they are for that pass, not uploaded.
 bool composedOnProcessor(const std::string& shader);
 
+// How many items the calling thread's passes have drawn or composed so far, each item counted
+// once a pass: items hidden under an opaque one that covers a view are not.
+uint64_t drawnItemCount();
+
 void handleFilters();
 // Whether the pass will have `filter`'s output show `item`'s converted planar picture instead of
 // drawing the item (an opaque picture that fills the target upright): its conversion is then best

@@ -168,7 +168,7 @@ TEST_F(TrackHeads, TheChevronFoldsAndUnfoldsOutsideTheHistoryAndLightsUpUnderThe
     heads->_onHover(QPointF(10, 22));
     heads->_onExit();
     EXPECT_FALSE(project->videoTracks[0]->hovered);
-    EXPECT_EQ(timeline.count(), 4); // every move notifies
+    EXPECT_EQ(timeline.count(), 0); // the heads repaint their chevron alone, the timeline is left as it is
 }
 
 TEST_F(TrackHeads, EveryKindHasItsIconAsset) {

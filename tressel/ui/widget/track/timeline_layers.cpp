@@ -67,6 +67,8 @@ TimelineLayers::~TimelineLayers() = default;
 void TimelineLayers::rebuild(const TimelinePaintContext& context, QSizeF size) {
     _stale = false;
     _size = size;
+    _pixelsPerSecond = context.pixelsPerSecond;
+    ++_rebuilds;
     WaveformExtractionSingleton::instance().loadWaveforms(_viewport && _viewport->showWaveform(),
                                                           _getAudioPaintList(context.project));
     std::unordered_map<const EditSlice*, std::unique_ptr<EditSlicePainter>> kept;
@@ -98,12 +100,29 @@ const EditSlicePainter* TimelineLayers::painterOf(const EditSlice* slice) const 
     return it == _painters.end() ? nullptr : it->second.get();
 }
 
-void TimelineLayers::paint(QPainter& painter) const {
+std::optional<QRectF> TimelineLayers::recolour(const EditSlice* slice) {
+    if (_stale || !slice) return std::nullopt;
+    auto it = _painters.find(slice);
+    if (it == _painters.end()) return std::nullopt;
+    EditSlicePainter& painter = *it->second;
+    const QColor colour = sliceColor(*slice);
+    if (painter.paintData().color != colour) {
+        SlicePaintData record = painter.paintData();
+        record.color = colour;
+        painter.setPaintData(std::move(record), _pixelsPerSecond);
+    }
+    return painter.paintData().rect;
+}
+
+void TimelineLayers::paint(QPainter& painter, const QRectF& dirty) const {
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), _size));
     _TimelinePainter(_rowLines).paint(painter, _size);
     painter.restore();
-    for (const EditSlicePainter* slice : _order) slice->paint(painter);
+    // A slice draws inside its rectangle; the margin covers its antialiased edge.
+    const QRectF reach = dirty.isEmpty() ? QRectF() : dirty.adjusted(-2, -2, 2, 2);
+    for (const EditSlicePainter* slice : _order)
+        if (reach.isNull() || slice->paintData().rect.intersects(reach)) slice->paint(painter);
     _SelectedBoxPainter(_overlay).paint(painter, _size);
 }
 

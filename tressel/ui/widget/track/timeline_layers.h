@@ -10,11 +10,18 @@
 // so several notifications between two frames cost one rebuild. Every rebuild hands the
 // waveform extraction the sources that can have a waveform.
 //
+// A hover changes one slice's colour and nothing else: `recolour` gives that slice's painter its
+// new colour in place, and the view repaints that rectangle alone, so a hover costs neither a
+// rebuild nor a paint of the other slices (a paint with a dirty rectangle skips the painters
+// outside it).
+//
 // User-interface thread only.
 #include <QSizeF>
+#include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "tressel/ui/widget/track/edit_slice_painter.h"
@@ -60,8 +67,15 @@ public:
     bool isStale() const { return _stale; }
     // Builds the records, keeps the painters of the visible slices and makes the missing ones.
     void rebuild(const TimelinePaintContext& context, QSizeF size);
-    // Paints all four layers as last built.
-    void paint(QPainter& painter) const;
+    // Paints all four layers as last built; with `dirty`, only the slices that reach into it
+    // (the painter is clipped to it by the caller).
+    void paint(QPainter& painter, const QRectF& dirty = QRectF()) const;
+    // Gives a visible slice's painter the colour its hovered flag now asks for; the rectangle to
+    // repaint, or none when the slice has no painter or the layers are stale (the next rebuild
+    // takes the flag then).
+    std::optional<QRectF> recolour(const EditSlice* slice);
+    // How many times the layers were built: what a frame cost, for the view's tests and benches.
+    std::uint64_t rebuildCount() const { return _rebuilds; }
 
     // The painters in paint order: unselected, then selected.
     const std::vector<EditSlicePainter*>& painters() const { return _order; }
@@ -76,6 +90,8 @@ private:
     std::vector<QRectF> _rowLines;
     TimelineOverlay _overlay;
     QSizeF _size;
+    double _pixelsPerSecond = 0;
+    std::uint64_t _rebuilds = 0;
     bool _stale = true;
 };
 

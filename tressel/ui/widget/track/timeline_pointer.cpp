@@ -297,16 +297,29 @@ ChangeList _TimelineWidgetState::_trimRightChanges() {
 
 void _TimelineWidgetState::_onMouseHover(QPointF pos) {
     const EditSlicePtr slice = _findSliceAtPos(pos);
-    if (_hoverSlice && _hoverSlice != slice) _hoverSlice->setHovered(false);
+    // A move within the same slice changes nothing that is drawn.
+    if (slice == _hoverSlice && (!slice || slice->hovered())) return;
+    const EditSlicePtr before = _hoverSlice;
+    if (before && before != slice) before->setHovered(false);
     _hoverSlice = slice;
     if (slice) slice->setHovered(true);
-    _updateTimeline();
+    _hoverMoved(before.get(), slice.get());
 }
 
 void _TimelineWidgetState::_onMouseExit() {
-    if (_hoverSlice) _hoverSlice->setHovered(false);
+    if (!_hoverSlice) return;
+    const EditSlicePtr before = std::move(_hoverSlice);
+    before->setHovered(false);
     _hoverSlice = nullptr;
-    _updateTimeline();
+    _hoverMoved(before.get(), nullptr);
+}
+
+void _TimelineWidgetState::_hoverMoved(const EditSlice* before, const EditSlice* after) const {
+    if (hoverChanged) {
+        hoverChanged(before, after);
+    } else {
+        _updateTimeline();
+    }
 }
 
 } // namespace tressel

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "tressel/runtime/task_helpers.h"
@@ -55,6 +56,7 @@ TimelineWidget::TimelineWidget(EditProjectPtr project, TrackViewportModel* viewp
     _state.showTip = [this](const MessageDialog<int>& tip) {
         detach([tip, this] { return tip.show(this); }, "missing-file tip");
     };
+    _state.hoverChanged = [this](const EditSlice* before, const EditSlice* after) { _repaintHover(before, after); };
     setMouseTracking(true);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -70,7 +72,20 @@ TimelineWidget::TimelineWidget(EditProjectPtr project, TrackViewportModel* viewp
     });
 }
 
-void TimelineWidget::paintEvent(QPaintEvent*) {
+void TimelineWidget::_repaintHover(const EditSlice* before, const EditSlice* after) {
+    // While a drop is shown the slices under its box take the drop's colours: rebuild then.
+    if (_state.tempModel().isDropHighlight) {
+        _layers.markStale();
+        update();
+        return;
+    }
+    // Stale layers are rebuilt at the frame already asked for and take the flags then; a slice
+    // without a painter is not in view.
+    for (const EditSlice* slice : {before, after})
+        if (const std::optional<QRectF> area = _layers.recolour(slice)) update(area->toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void TimelineWidget::paintEvent(QPaintEvent* event) {
     if (_layers.isStale()) {
         const TimelinePaintContext context{*_state.project(), _state.tempModel(), _state.touchMode(),
                                            _state.viewport()->offsetX(), _state.viewport()->offsetY(),
@@ -79,7 +94,9 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    _layers.paint(painter);
+    // Qt clips the painter to the region asked for; slices outside it need not be drawn.
+    const QRect dirty = event->rect();
+    _layers.paint(painter, dirty.contains(rect()) ? QRectF() : QRectF(dirty));
 }
 
 void TimelineWidget::resizeEvent(QResizeEvent*) { _layers.markStale(); }

@@ -17,7 +17,7 @@
 // without waiting, and so does the missing-file tip.
 //
 // The view repaints whenever the project's timeline notifier fires or the viewport model
-// notifies. `onPointerDownChanged` tells the panel when the left button goes down and up, so
+// notifies; a hover repaints the two slices whose colour it changed, no more. `onPointerDownChanged` tells the panel when the left button goes down and up, so
 // that the panel does not scroll meanwhile.
 //
 // User-interface thread only.
@@ -70,6 +70,8 @@ protected:
 private:
     void _onPress(QMouseEvent* event);
     void _followDrag(QDropEvent* event);
+    // Repaints the slices a hover left and reached, and nothing else.
+    void _repaintHover(const EditSlice* before, const EditSlice* after);
 
     _TimelineWidgetState _state;
     GestureClock _gestureClock; // the time of the mouse event being handled

@@ -90,6 +90,9 @@ public:
     std::function<void(bool updatePreviewPts)> stopPlayback;
     std::function<void(QRect anchor, std::vector<TimelineMenuItem> items)> popupMenu;
     std::function<void(const MessageDialog<int>& tip)> showTip;
+    // The slice under the pointer changed (either may be null): only their colours changed, so
+    // the view repaints them alone. Without it the whole timeline is notified.
+    std::function<void(const EditSlice* before, const EditSlice* after)> hoverChanged;
     // Where the view's edits go as undo steps: the history of this thread.
     std::function<void(ChangeList changes)> addGroup;
     // Makes the colours a transition drag picks repeatable.
@@ -168,6 +171,8 @@ private:
     double _offsetX() const;
     double _offsetY() const;
     void _updateTimeline() const;
+    // Tells the view of a hover that moved from `before` to `after` (see hoverChanged).
+    void _hoverMoved(const EditSlice* before, const EditSlice* after) const;
     void _addGroupIfAny(ChangeList changes);
     void _onTouchUp();
     // The menu's target; a transition that left the project counts as none.

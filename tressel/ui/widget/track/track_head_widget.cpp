@@ -156,18 +156,21 @@ QCoro::Task<> TrackHeadWidget::_onTapUp(QPointF p) {
     project->timelineNotifier.update();
 }
 
+// Only the heads draw the chevrons: a hover repaints them and leaves the timeline alone.
 void TrackHeadWidget::_onHover(QPointF p) {
     EditTrackPtr track = chevronAt(rows(), p);
+    if (track == _hoveredTrack && (!track || track->hovered)) return;
     if (track != _hoveredTrack && _hoveredTrack) _hoveredTrack->hovered = false;
     _hoveredTrack = std::move(track);
     if (_hoveredTrack) _hoveredTrack->hovered = true;
-    _project->timelineNotifier.update();
+    update();
 }
 
 void TrackHeadWidget::_onExit() {
-    if (_hoveredTrack) _hoveredTrack->hovered = false;
+    if (!_hoveredTrack) return;
+    _hoveredTrack->hovered = false;
     _hoveredTrack.reset();
-    _project->timelineNotifier.update();
+    update();
 }
 
 void TrackHeadWidget::paintEvent(QPaintEvent*) {
