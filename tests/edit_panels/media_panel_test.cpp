@@ -1,7 +1,8 @@
 // The "Material Edit" page on a video slice, offscreen: typing applies at once and finishing
-// records one step from the shown value; the edge cases of empty, "-", out-of-range and turned
-// values; the fill buttons; the name's steps; refreshes after undo and after a pointer edit;
-// volume and mute outside the history; and typing that repaints nothing else.
+// records one step from the exact value the slice had; the edge cases of empty, "-",
+// out-of-range and turned values; the fill buttons; a refresh while a field is typed in; the
+// name's one step per focus; refreshes after undo and after a pointer edit; volume and mute
+// outside the history; and typing that repaints nothing else.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,8 @@
 // The two panels in an offscreen window: the controls reach the rules and show what they
-// give back in place, the content field keeps its focus and frame, the size fields stop at the
-// measured text, the font selector follows undo, the colour picker keeps a cancelled pick, and
+// give back in place, a refresh while a number is typed in leaves the edit its step, one drag
+// of the slider and one focus of the content field are one step each, the content field keeps
+// its focus and frame, the size fields stop at the measured text and their undo draws the
+// text again, the font selector follows undo, the colour picker keeps a cancelled pick, and
 // Back. Pixel probes of both panels in English and Chinese.
 #include <QColorDialog>
 #include <QLabel>
