@@ -1,7 +1,8 @@
 // The "Material Edit" page on a video slice, offscreen: typing applies at once and finishing
-// records one step from the shown value; the edge cases of empty, "-", out-of-range and turned
-// values; the fill buttons; the name's steps; refreshes after undo and after a pointer edit;
-// volume and mute outside the history; and typing that repaints nothing else.
+// records one step from the exact value the slice had; the edge cases of empty, "-",
+// out-of-range and turned values; the fill buttons; a refresh while a field is typed in; the
+// name's one step per focus; refreshes after undo and after a pointer edit; volume and mute
+// outside the history; and typing that repaints nothing else.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -68,6 +69,21 @@ protected:
         QTest::keyClicks(edit(field), text);
     }
     void finish() { other->setFocus(Qt::MouseFocusReason); }
+    // Runs `edit`, which must make exactly one undo step whose undo gives back the whole model
+    // as it was before and whose redo gives it as it was after.
+    void expectStep(const std::function<void()>& edit) {
+        const std::size_t steps = stack.undoCount();
+        const ModelState before = capture(*project);
+        edit();
+        ASSERT_EQ(stack.undoCount(), steps + 1) << "the edit is one undo step";
+        const ModelState after = capture(*project);
+        EXPECT_CONSISTENT(project);
+        stack.undo();
+        EXPECT_EQ(capture(*project), before) << "undo did not restore the model";
+        stack.redo();
+        EXPECT_EQ(capture(*project), after) << "redo did not restore the edit";
+        EXPECT_CONSISTENT(project);
+    }
 
     std::shared_ptr<EditVideoSlice> video;
     const quelm::GsItem* item = nullptr;
@@ -81,6 +97,7 @@ TEST_F(MediaPanelTest, ItShowsTheSliceRoundedAndWritesTypedValuesAtOnceAndOneSte
     item->setSize({1280.4, 719.6});
     item->setRotation(-kPi / 2);
     video->setContrast(-12);
+    const double exactHeight = item->size().height(); // as the engine keeps it
     make();
     EXPECT_EQ(edit(MediaField::x)->text(), "101");
     EXPECT_EQ(edit(MediaField::y)->text(), "-41");
@@ -101,10 +118,10 @@ TEST_F(MediaPanelTest, ItShowsTheSliceRoundedAndWritesTypedValuesAtOnceAndOneSte
         std::function<bool()> live;  // what the slice shows while the field still has the focus
         QString shownAfter;          // the field once it lost the focus and the step was made
     } cases[] = {
-        {"an empty field counts as 0", MediaField::x, "", [&] { return item->pos() == QPointF(0, -41); }, "0"},
+        {"an empty field counts as 0", MediaField::x, "", [&] { return item->pos() == QPointF(0, -40.5); }, "0"},
         {"a lone minus counts as 0", MediaField::y, "-", [&] { return item->pos() == QPointF(0, 0); }, "0"},
-        {"a width keeps the shown height", MediaField::width, "640", [&] { return item->size() == QSizeF(640, 720); },
-         "640"},
+        {"a width keeps the exact height", MediaField::width, "640",
+         [&] { return item->size() == QSizeF(640, exactHeight); }, "640"},
         {"an adjustment", MediaField::saturation, "-50", [&] { return video->saturation() == -50; }, "-50"},
         {"90 degrees turn a quarter clockwise", MediaField::angle, "90",
          [&] { return std::abs(item->rotation() - kPi / 2) < 1e-6; }, "90"},
@@ -132,10 +149,10 @@ TEST_F(MediaPanelTest, ItShowsTheSliceRoundedAndWritesTypedValuesAtOnceAndOneSte
     EXPECT_EQ(edit(MediaField::angle)->text(), "270");
     stack.undo();
     stack.undo();
-    EXPECT_EQ(item->pos(), QPointF(0, -41));
+    EXPECT_EQ(item->pos(), QPointF(0, -40.5));
     EXPECT_EQ(edit(MediaField::y)->text(), "-41");
     stack.undo();
-    EXPECT_EQ(item->pos(), QPointF(101, -41)) << "the step starts from the shown, rounded value";
+    EXPECT_EQ(item->pos(), QPointF(100.5, -40.5)) << "the step starts from the exact value, not the one shown";
     EXPECT_EQ(edit(MediaField::x)->text(), "101");
     EXPECT_CONSISTENT(project);
 }
@@ -201,23 +218,126 @@ TEST_F(MediaPanelTest, TheFillButtonsRecordOnlyWhatDiffers) {
     EXPECT_CONSISTENT(project);
 }
 
-TEST_F(MediaPanelTest, EveryChangeOfTheNameIsOneStepAndAnEmptyNameNone) {
+// A refresh that comes while a field is typed in (the history becoming usable again when a
+// recording ends, a pointer edit's end in the preview, another picture to edit) leaves the
+// field's text and the value from before the typing: the finished edit is one step, undone
+// exactly, on the slice it was typed for.
+TEST_F(MediaPanelTest, ARefreshWhileAFieldIsTypedInLeavesTheFinishedEditItsStep) {
     make();
+    auto picture = addMaterialSlice(readMaterial(panelFiles().png), project->imageTracks.front());
+    enum class Refresh { history, preview, otherSlice };
+    const struct Case {
+        MediaField field;
+        QString typed;
+        Refresh refresh;
+    } cases[] = {
+        {MediaField::x, "37", Refresh::history},         {MediaField::y, "-8", Refresh::preview},
+        {MediaField::angle, "45", Refresh::history},     {MediaField::width, "640", Refresh::preview},
+        {MediaField::height, "360", Refresh::history},   {MediaField::translucent, "100", Refresh::preview},
+        {MediaField::contrast, "20", Refresh::history},  {MediaField::saturation, "-30", Refresh::preview},
+        {MediaField::hue, "-10", Refresh::otherSlice},   {MediaField::x, "5", Refresh::otherSlice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "field " << int(c.field) << ", refresh " << int(c.refresh));
+        viewport.setEditingSlice(video);
+        expectStep([&] {
+            retype(c.field, c.typed);
+            switch (c.refresh) {
+            case Refresh::history: // a recording ended: undo is allowed again
+                stack.disable();
+                stack.enable();
+                break;
+            case Refresh::preview: project->previewNotifier.update(); break;
+            case Refresh::otherSlice: viewport.setEditingSlice(picture); break;
+            }
+            if (c.refresh != Refresh::otherSlice) {
+                EXPECT_EQ(edit(c.field)->text(), c.typed) << "the typed text stays";
+            }
+            finish();
+        });
+    }
+    EXPECT_EQ(item->pos(), QPointF(5, -8));
+    EXPECT_EQ(video->hue(), -10);
+    EXPECT_EQ(picture->gsItem()->pos(), QPointF(0, 0)) << "the other picture kept its place";
+}
+
+// After a pointer edit in the preview the item lies between whole units: every record goes from
+// the exact values the slice had to the exact values it has, and the coordinate not typed keeps
+// its exact value.
+TEST_F(MediaPanelTest, EveryRecordGoesFromAndToTheExactValues) {
+    item->setPos({10.6, -3.4});
+    item->setSize({1280.4, 719.6});
+    item->setRotation(0.3);
+    // The values as the engine keeps them.
+    const QPointF pos = item->pos();
+    const QSizeF size = item->size();
+    const double rotation = item->rotation();
+    make();
+    const struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> after;
+    } cases[] = {
+        {"x", [&] { retype(MediaField::x, "50"); }, [&] { return item->pos() == QPointF(50, pos.y()); }},
+        {"y", [&] { retype(MediaField::y, "7"); }, [&] { return item->pos() == QPointF(pos.x(), 7); }},
+        {"angle", [&] { retype(MediaField::angle, "90"); }, [&] { return std::abs(item->rotation() - kPi / 2) < 1e-6; }},
+        {"width", [&] { retype(MediaField::width, "640"); }, [&] { return item->size() == QSizeF(640, size.height()); }},
+        {"height", [&] { retype(MediaField::height, "360"); },
+         [&] { return item->size() == QSizeF(size.width(), 360); }},
+        {"Adaptive", [&] { QTest::mouseClick(panel->autoFitButton(), Qt::LeftButton); },
+         [&] { return item->size() == QSizeF(1280, 720) && item->isKeepAspect(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectStep([&] {
+            c.edit();
+            EXPECT_TRUE(c.after()) << "while typing";
+            finish();
+        });
+        EXPECT_TRUE(c.after());
+        stack.undo();
+        EXPECT_EQ(item->pos(), pos);
+        EXPECT_EQ(item->size(), size);
+        EXPECT_EQ(item->rotation(), rotation);
+    }
+}
+
+// The name's edits while it keeps the focus are one step: a long rename pushes no earlier edit
+// out of the history, and its undo gives back the name from before.
+TEST_F(MediaPanelTest, TheNamesEditsWhileItKeepsTheFocusAreOneStepAndAnEmptyNameNone) {
+    make();
+    retype(MediaField::contrast, "10");
+    finish();
+    ASSERT_EQ(stack.undoCount(), 1u);
     QLineEdit* name = panel->nameField();
-    name->setFocus();
-    name->end(false);
-    QTest::keyClicks(name, "abc");
-    EXPECT_EQ(video->name(), "clip.mp4abc");
-    EXPECT_EQ(stack.undoCount(), 3u);
+    auto focusName = [&] {
+        name->setFocus(Qt::MouseFocusReason);
+        name->end(false);
+    };
+    focusName();
+    expectStep([&] { QTest::keyClicks(name, " of the evening, take two"); }); // 25 characters
+    EXPECT_EQ(video->name(), "clip.mp4 of the evening, take two");
+    EXPECT_EQ(stack.undoCount(), 2u) << "the earlier edit is still in the history";
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(stack.undoCount(), 3u) << "Enter adds nothing";
+    EXPECT_EQ(stack.undoCount(), 2u) << "Enter adds nothing";
+
+    // Focus in again: typed and deleted again leaves nothing; a change is a step of its own.
+    finish();
+    focusName();
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(stack.undoCount(), 2u);
+    EXPECT_EQ(video->name(), "clip.mp4 of the evening, take two");
+    QTest::keyClicks(name, "!");
+    EXPECT_EQ(stack.undoCount(), 3u);
     stack.undo();
-    EXPECT_EQ(video->name(), "clip.mp4ab");
-    EXPECT_EQ(name->text(), "clip.mp4ab") << "the field follows the history";
-    stack.undo();
+    EXPECT_EQ(name->text(), "clip.mp4 of the evening, take two") << "the field follows the history";
     stack.undo();
     EXPECT_EQ(video->name(), "clip.mp4");
+    stack.undo();
+    EXPECT_EQ(video->contrast(), 0);
 
+    focusName();
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Backspace);
     EXPECT_EQ(stack.undoCount(), 0u);

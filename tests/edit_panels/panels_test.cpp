@@ -132,9 +132,9 @@ TEST_F(PanelsTest, TheAudioPanelEditsNameVolumeAndMuteAndFollowsTheEditedSlice) 
     panel->nameField()->end(false);
     QTest::keyClicks(panel->nameField(), "xy");
     EXPECT_EQ(sound->name(), "tone.wavxy");
-    EXPECT_EQ(stack.undoCount(), 2u);
+    EXPECT_EQ(stack.undoCount(), 1u) << "the edits while the field keeps the focus are one step";
     stack.undo();
-    EXPECT_EQ(sound->name(), "tone.wavx");
+    EXPECT_EQ(sound->name(), "tone.wav");
     EXPECT_EQ(panel->nameField()->text(), "tone.wavxy") << "the panel does not follow the history";
 
     stack.mark();
@@ -144,7 +144,7 @@ TEST_F(PanelsTest, TheAudioPanelEditsNameVolumeAndMuteAndFollowsTheEditedSlice) 
     EXPECT_EQ(panel->volumeRow()->number()->text(), QString::number(sound->volume()));
     QTest::mouseClick(panel->volumeRow()->muteToggle(), Qt::LeftButton);
     EXPECT_TRUE(sound->mute());
-    EXPECT_EQ(stack.undoCount(), 1u) << "neither is an undo step";
+    EXPECT_EQ(stack.undoCount(), 0u) << "neither is an undo step";
     EXPECT_TRUE(stack.isChanged());
 
     // Another sound slice: the panel shows it.

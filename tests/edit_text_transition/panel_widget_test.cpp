@@ -1,10 +1,13 @@
 // The two panels in an offscreen window: the controls reach the rules and show what they
-// give back in place, the content field keeps its focus and frame, the size fields stop at the
-// measured text, the font selector follows undo, the colour picker keeps a cancelled pick, and
+// give back in place, a refresh while a number is typed in leaves the edit its step, one drag
+// of the slider and one focus of the content field are one step each, the content field keeps
+// its focus and frame, the size fields stop at the measured text and their undo draws the
+// text again, the font selector follows undo, the colour picker keeps a cancelled pick, and
 // Back. Pixel probes of both panels in English and Chinese.
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -134,25 +137,192 @@ TEST_F(PanelWidgetTest, AnIndependentTransitionFarFromAnySliceGreysItsListAndIts
     EXPECT_DOUBLE_EQ(panel->slider()->value(), 100) << "the handle stays at the cut";
 }
 
-TEST_F(PanelWidgetTest, TheContentFieldHasTheFocusAndEachTypedCharacterIsOneStep) {
+// A history signal while the duration is typed in (undo allowed again when a recording ends)
+// leaves the field and what the edit is compared with; another transition to edit records the
+// typed duration on the transition it was applied to.
+TEST_F(PanelWidgetTest, ARefreshWhileTheDurationIsTypedInLeavesTheFinishedEditItsStep) {
+    auto a = image(0, 3000);
+    auto b = image(3000, 3000);
+    auto c = image(6000, 3000);
+    auto t = transition(2500, 1000, a, b);
+    auto next = transition(5500, 1000, b, c);
+    edit(t);
+    TransitionEditWidget* panel = transitionPanel();
+    step([&] {
+        type(panel->durationBox(), QStringLiteral("2000"));
+        stack.disable();
+        stack.enable();
+        EXPECT_EQ(panel->durationBox()->text(), "2000");
+        finish();
+    });
+    EXPECT_EQ(t->duration(), 2000);
+    EXPECT_EQ(t->start(), 2000) << "centred on the cut";
+    step([&] {
+        type(panel->durationBox(), QStringLiteral("600"));
+        edit(next);
+        finish();
+    });
+    EXPECT_EQ(t->duration(), 600);
+    EXPECT_EQ(next->duration(), 1000) << "the other transition keeps its length";
+    EXPECT_EQ(panel->durationBox()->text(), "1000");
+}
+
+// One drag of the slider, press to release, is one step back to where the transition lay,
+// also when its first move attached an independent transition and took another one's edge.
+TEST_F(PanelWidgetTest, OneDragOfTheSliderIsOneStep) {
+    auto a = image(0, 2000);
+    auto b = image(5000, 3000);
+    auto c = image(8000, 3000);
+    auto atEndOfA = transition(1500, 500, a, nullptr);
+    auto loose = transition(5000, 1000, nullptr, b);
+    auto joined = transition(7500, 1000, b, c);
+    const struct {
+        const char* what;
+        EditTransitionSlicePtr t;
+    } cases[] = {{"two-sided", joined}, {"attached by the drag", loose}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        edit(row.t);
+        TransitionEditWidget* panel = transitionPanel();
+        CustomSlider* slider = panel->slider();
+        auto at = [&](double value) { return QPointF(slider->positionOf(value), slider->height() / 2.0); };
+        step([&] {
+            QTest::mousePress(slider, Qt::LeftButton, {}, at(30).toPoint());
+            for (double value : {40.0, 60.0, 70.0}) {
+                QMouseEvent move(QEvent::MouseMove, at(value), slider->mapToGlobal(at(value)), Qt::NoButton,
+                                 Qt::LeftButton, {});
+                QApplication::sendEvent(slider, &move);
+            }
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, at(70).toPoint());
+        });
+        const EditSlicePtr left = row.t->leftSlice();
+        ASSERT_TRUE(left);
+        EXPECT_NEAR(double(left->start() + left->duration() - row.t->start()), 700, 20)
+            << "the cut lies where the drag let go";
+    }
+    EXPECT_FALSE(project->containsTransition(atEndOfA.get()));
+}
+
+TEST_F(PanelWidgetTest, TheContentFieldHasTheFocusAndItsEditsUntilItLosesItAreOneStep) {
     auto slice = text(QStringLiteral("Hello"));
+    const QSize fitted = SubtitleEditState::measure(slice->contextText, kFamily, false, 20);
+    slice->gsItem()->setSize(QSizeF(fitted));
     edit(slice);
     SubtitleEditWidget* panel = textPanel();
     EXPECT_EQ(panel->contentField()->toPlainText(), "Hello");
     EXPECT_TRUE(panel->contentField()->hasFocus());
     EXPECT_EQ(panel->contentFrameColor(), QColor(0, 120, 215));
 
+    // An earlier edit, which one long typing must not push out of the history.
+    step([&] { QTest::mouseClick(panel->toggle(SubtitleEditWidget::Toggle::bold), Qt::LeftButton); });
+    panel->contentField()->setFocus(Qt::MouseFocusReason);
     panel->contentField()->moveCursor(QTextCursor::End);
-    step([&] { QTest::keyClicks(panel->contentField(), QStringLiteral("!")); });
-    EXPECT_EQ(slice->contextText, "Hello!");
-    QTest::keyClicks(panel->contentField(), QStringLiteral("?"));
+    // 22 characters that outgrow the item: one step, whose undo gives back the text and the size.
+    step([&] { QTest::keyClicks(panel->contentField(), QStringLiteral(", wide world of words!")); });
+    EXPECT_EQ(slice->contextText, "Hello, wide world of words!");
+    EXPECT_GT(slice->gsItem()->size().width(), fitted.width());
     EXPECT_EQ(stack.undoCount(), 2u);
     stack.undo();
-    EXPECT_EQ(panel->contentField()->toPlainText(), "Hello!") << "undo puts the text back into the field";
+    EXPECT_EQ(panel->contentField()->toPlainText(), "Hello") << "undo puts the text back into the field";
+    EXPECT_TRUE(slice->bold);
+    stack.redo();
     EXPECT_TRUE(TextFieldKeyFilter::keepsKey(panel->contentField(), Qt::Key_Z));
 
     finish();
     EXPECT_EQ(panel->contentFrameColor(), QColor(122, 122, 122));
+    // Focus in again: the next typing is a step of its own; deleted and typed again, none.
+    panel->contentField()->setFocus(Qt::MouseFocusReason);
+    panel->contentField()->moveCursor(QTextCursor::End);
+    noStep([&] {
+        QTest::keyClick(panel->contentField(), Qt::Key_Backspace);
+        QTest::keyClicks(panel->contentField(), QStringLiteral("!"));
+    });
+    step([&] { QTest::keyClicks(panel->contentField(), QStringLiteral("?")); });
+    EXPECT_EQ(stack.undoCount(), 3u);
+}
+
+// A refresh that comes while a number is typed in (the history becoming usable again when a
+// recording ends, a pointer edit's end in the preview, another text to edit) leaves the field's
+// text and the value from before the typing: the finished edit is one step, undone exactly.
+TEST_F(PanelWidgetTest, ARefreshWhileANumberIsTypedInLeavesTheFinishedEditItsStep) {
+    using Number = SubtitleEditState::Number;
+    auto slice = text(QStringLiteral("Hello"));
+    auto second = text(QStringLiteral("Other"), 6000);
+    slice->gsItem()->setPos(QPointF(10.25, -4.75));
+    const TextFields otherFields = textFields(*second);
+    const QPointF otherPos = second->gsItem()->pos();
+    edit(slice);
+    SubtitleEditWidget* panel = textPanel();
+    enum class Refresh { history, preview, otherSlice };
+    const struct {
+        Number number;
+        QString typed;
+        Refresh refresh;
+    } rows[] = {
+        {Number::textAlpha, "100", Refresh::history},   {Number::backgroundAlpha, "80", Refresh::preview},
+        {Number::borderWidth, "5", Refresh::history},   {Number::outlineWidth, "3", Refresh::preview},
+        {Number::outlineAlpha, "128", Refresh::history}, {Number::angle, "45", Refresh::preview},
+        {Number::x, "-150", Refresh::history},          {Number::y, "300", Refresh::preview},
+        {Number::width, "900", Refresh::history},       {Number::height, "150", Refresh::preview},
+        {Number::x, "40", Refresh::otherSlice},         {Number::textAlpha, "7", Refresh::otherSlice},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "field " << int(row.number) << ", refresh " << int(row.refresh));
+        edit(slice);
+        CustomSpinBox* box = panel->numberBox(row.number);
+        step([&] {
+            type(box, row.typed);
+            switch (row.refresh) {
+            case Refresh::history: // a recording ended: undo is allowed again
+                stack.disable();
+                stack.enable();
+                break;
+            case Refresh::preview: project->previewNotifier.update(); break;
+            case Refresh::otherSlice: edit(second); break;
+            }
+            if (row.refresh != Refresh::otherSlice) {
+                EXPECT_EQ(box->text(), row.typed) << "the typed text stays";
+            }
+            finish();
+        });
+    }
+    EXPECT_EQ(slice->gsItem()->pos(), QPointF(40, 300));
+    EXPECT_EQ(slice->textAlpha, 7);
+    EXPECT_TRUE(textFields(*second) == otherFields) << "the other text kept its values";
+    EXPECT_EQ(second->gsItem()->pos(), otherPos);
+}
+
+// A size record draws the text at the size it writes, on execute, undo and redo: the text is
+// never left drawn at the other size.
+TEST_F(PanelWidgetTest, UndoingASizeDrawsTheTextAtTheSizeItGivesBack) {
+    auto slice = text(QStringLiteral("Hello"));
+    const QSize fitted = SubtitleEditState::measure(slice->contextText, kFamily, false, 20);
+    slice->gsItem()->setSize(QSizeF(fitted));
+    edit(slice);
+    SubtitleEditWidget* panel = textPanel();
+    auto drawnAtItemSize = [&] { return slice->drawSize() == slice->gsItem()->size(); };
+
+    step([&] {
+        type(panel->numberBox(SubtitleEditState::Number::width), QStringLiteral("900"));
+        finish();
+    });
+    EXPECT_EQ(slice->drawSize(), QSizeF(900, fitted.height()));
+    stack.undo();
+    EXPECT_EQ(slice->gsItem()->size(), QSizeF(fitted));
+    EXPECT_TRUE(drawnAtItemSize()) << "drawn at the size undo gave back";
+    stack.redo();
+    EXPECT_TRUE(drawnAtItemSize());
+    stack.undo();
+
+    // Content that outgrew the item: its undo shrinks the item and draws the text there.
+    panel->contentField()->setFocus(Qt::MouseFocusReason);
+    panel->contentField()->moveCursor(QTextCursor::End);
+    step([&] { QTest::keyClicks(panel->contentField(), QStringLiteral(" and more")); });
+    ASSERT_GT(slice->gsItem()->size().width(), fitted.width());
+    stack.undo();
+    EXPECT_EQ(slice->gsItem()->size(), QSizeF(fitted));
+    EXPECT_TRUE(drawnAtItemSize());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !slice->isDrawing(); }, 10000));
 }
 
 TEST_F(PanelWidgetTest, AWidthTypedBelowTheMeasuredTextBecomesTheMinimum) {

@@ -24,6 +24,7 @@ void ChangeStack::addGroup(ChangeList changes) {
     if (changes.empty()) return;
     auto group = std::make_shared<const ChangeList>(std::move(changes));
     _applyChanges(*group);
+    _lastAdded = group;
     _undoQueue.push_back(std::move(group));
     _moveForward();
     emit changed();
@@ -46,6 +47,37 @@ void ChangeStack::_moveForward() {
     if (_undoQueue.size() > kMaxGroups) _undoQueue.pop_front();
 }
 
+std::shared_ptr<EditProject> ChangeStack::_revert(const ChangeList& group) {
+    std::shared_ptr<EditProject> project;
+    BulkEdit bulk;
+    for (auto it = group.rbegin(); it != group.rend(); ++it) {
+        (*it)->undo();
+        if (!project) project = getProject(**it);
+    }
+    return project;
+}
+
+bool ChangeStack::replaceNewest(const std::shared_ptr<const ChangeList>& step, ChangeList changes) {
+    if (!step || _lastAdded.lock() != step || _undoQueue.empty() || _undoQueue.back() != step) return false;
+    _undoQueue.pop_back();
+    std::shared_ptr<EditProject> project = _revert(*step);
+    if (!changes.empty()) {
+        auto group = std::make_shared<const ChangeList>(std::move(changes));
+        {
+            BulkEdit bulk;
+            for (const auto& change : *group) {
+                change->execute();
+                if (!project) project = getProject(*change);
+            }
+        }
+        _lastAdded = group;
+        _undoQueue.push_back(std::move(group));
+    }
+    refresh(project);
+    emit changed();
+    return true;
+}
+
 void ChangeStack::undo() {
     if (_undoQueue.empty() || _disabled) {
         emit changed();
@@ -53,15 +85,8 @@ void ChangeStack::undo() {
     }
     Group group = std::move(_undoQueue.back());
     _undoQueue.pop_back();
-    std::shared_ptr<EditProject> project;
-    {
-        BulkEdit bulk;
-        for (auto it = group->rbegin(); it != group->rend(); ++it) {
-            (*it)->undo();
-            if (!project) project = getProject(**it);
-        }
-    }
-    refresh(project);
+    _lastAdded.reset();
+    refresh(_revert(*group));
     _redoQueue.push_front(std::move(group));
     emit changed();
 }
@@ -73,6 +98,7 @@ void ChangeStack::redo() {
     }
     Group group = std::move(_redoQueue.front());
     _redoQueue.pop_front();
+    _lastAdded.reset();
     _applyChanges(*group);
     _undoQueue.push_back(std::move(group));
     emit changed();
@@ -97,6 +123,7 @@ void ChangeStack::mark() {
 }
 
 void ChangeStack::clearHistory() {
+    _lastAdded.reset();
     _undoQueue.clear();
     _redoQueue.clear();
     _markedGroup.reset();

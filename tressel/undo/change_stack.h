@@ -35,6 +35,13 @@ public:
     // it would only make the project look modified.
     void addGroup(ChangeList changes);
 
+    // One editing session (a field from focus in to focus out, a slider from press to
+    // release) keeps its changes in one step: when `step` is the step added last and nothing
+    // was undone or redone since, its records are undone and `changes`, which lead from the
+    // state before that step to the state wanted now, are executed and kept in its place; an
+    // empty list drops the step. Otherwise nothing happens and the answer is false.
+    bool replaceNewest(const std::shared_ptr<const ChangeList>& step, ChangeList changes);
+
     void undo();
     void redo();
 
@@ -71,10 +78,14 @@ private:
     using Group = std::shared_ptr<const ChangeList>;
 
     void _applyChanges(const ChangeList& group);
+    // Undoes the records in reverse order; the project whose play position must be set again.
+    static std::shared_ptr<EditProject> _revert(const ChangeList& group);
     void _moveForward();
 
     std::deque<Group> _undoQueue; // oldest at the front
     std::deque<Group> _redoQueue; // most recently undone at the front
+    // The group added last, while no undo or redo came after it: the one a session may replace.
+    std::weak_ptr<const ChangeList> _lastAdded;
     // Weak, so a trimmed marked group is freed; _hasMark keeps "a mark exists" apart from it.
     std::weak_ptr<const ChangeList> _markedGroup;
     bool _hasMark = false;

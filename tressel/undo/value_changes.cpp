@@ -1,5 +1,8 @@
 #include "tressel/undo/value_changes.h"
 
+#include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_text_slice.h"
+
 namespace tressel {
 
 namespace value_detail {
@@ -9,7 +12,14 @@ void writePosition(EditSlice& slice, const QPointF& pos) {
 }
 
 void writeSize(EditSlice& slice, const QSizeF& size) {
-    if (auto* item = slice.gsItem()) item->setSize(size);
+    auto* item = slice.gsItem();
+    if (!item) return;
+    item->setSize(size);
+    // A text is drawn at its item's size: drawn again, it does not stay stretched at the other.
+    if (auto* text = dynamic_cast<EditTextSlice*>(&slice)) {
+        auto self = std::static_pointer_cast<EditTextSlice>(text->shared_from_this());
+        detach([self] { return self->updateImage(); }, "text drawing");
+    }
 }
 
 void writeRotation(EditSlice& slice, const double& radians) {

@@ -4,7 +4,8 @@
 // graphics slices rebuild the shader constants themselves).
 //
 // Position, size and rotation are those of the slice's engine item; the record holds the
-// slice, which keeps the item alive. A slice without an item ignores them.
+// slice, which keeps the item alive. A slice without an item ignores them. A text slice's size
+// draws its text again at the size written, on execute and on undo alike.
 #include <QPointF>
 #include <QSizeF>
 #include <QString>

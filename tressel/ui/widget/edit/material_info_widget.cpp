@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
 
 #include "tressel/generated/l10n.h"
@@ -37,6 +38,7 @@ MaterialInfoWidget::MaterialInfoWidget(int labelWidth, int gap, QWidget* parent)
     _name->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #DDDDDD; color: #333333; padding: 0 4px; }"
                                         "QLineEdit:focus { border-color: #009FFF; }"));
     TextFieldKeyFilter::install(_name);
+    _name->installEventFilter(this);
     connect(_name, &QLineEdit::textEdited, this, &MaterialInfoWidget::_addContentChange);
     connect(_name, &QLineEdit::returnPressed, this, [this] { _addContentChange(_name->text()); });
     grid->addWidget(_name, 0, 1);
@@ -58,9 +60,28 @@ void MaterialInfoWidget::showPath(const QString& path) {
     if (_path->text() != path) _path->setText(path);
 }
 
+bool MaterialInfoWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Focus in to focus out is one editing session; the next one starts a step of its own.
+    if (watched == _name && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) _step.reset();
+    return QWidget::eventFilter(watched, event);
+}
+
 void MaterialInfoWidget::_addContentChange(const QString& text) {
     if (!_slice || text.isEmpty() || text == _slice->name()) return;
-    ChangeStack::instance().add(std::make_shared<NameChange>(_slice, _slice->name(), text));
+    ChangeStack& stack = ChangeStack::instance();
+    if (const auto step = _step.lock()) {
+        ChangeList merged;
+        if (text != _stepBase) merged.push_back(std::make_shared<NameChange>(_slice, _stepBase, text));
+        const bool dropped = merged.empty();
+        if (stack.replaceNewest(step, std::move(merged))) {
+            // Typed back to the name from before: no step is left.
+            _step = dropped ? std::weak_ptr<const ChangeList>() : stack.newestGroup();
+            return;
+        }
+    }
+    _stepBase = _slice->name();
+    stack.add(std::make_shared<NameChange>(_slice, _stepBase, text));
+    _step = stack.newestGroup();
 }
 
 } // namespace tressel

@@ -103,6 +103,19 @@ QString pathOf(const EditGraphicsSlice& slice) {
 
 } // namespace
 
+namespace {
+
+// What a field shows for the exact value behind it: whole units, halves away from zero; the
+// angle in whole degrees from 0 to 359.
+int shownNumber(MediaField field, double exact) {
+    if (field != MediaField::angle) return nearest(exact);
+    int angle = nearest(exact * 180 / std::numbers::pi);
+    if (angle < 0) angle += 360;
+    return angle;
+}
+
+} // namespace
+
 MediaShown MediaShown::of(const EditGraphicsSlice& slice) {
     MediaShown shown;
     shown.path = pathOf(slice);
@@ -113,13 +126,11 @@ MediaShown MediaShown::of(const EditGraphicsSlice& slice) {
     if (const quelm::GsItem* item = slice.gsItem()) {
         const QPointF pos = item->pos();
         const QSizeF size = item->size();
-        shown[MediaField::x] = nearest(pos.x());
-        shown[MediaField::y] = nearest(pos.y());
-        shown[MediaField::width] = nearest(size.width());
-        shown[MediaField::height] = nearest(size.height());
-        int angle = nearest(item->rotation() * 180 / std::numbers::pi);
-        if (angle < 0) angle += 360;
-        shown[MediaField::angle] = angle;
+        shown[MediaField::x] = shownNumber(MediaField::x, pos.x());
+        shown[MediaField::y] = shownNumber(MediaField::y, pos.y());
+        shown[MediaField::width] = shownNumber(MediaField::width, size.width());
+        shown[MediaField::height] = shownNumber(MediaField::height, size.height());
+        shown[MediaField::angle] = shownNumber(MediaField::angle, item->rotation());
     }
     shown[MediaField::translucent] = int(slice.translucent());
     shown[MediaField::contrast] = int(slice.contrast());
@@ -238,6 +249,8 @@ void MediaEditWidget::_updateSliceInfo() {
     if (read == _shown) return;
     _shown = read;
     for (int i = 0; i < kMediaFieldCount; ++i) {
+        // The field being typed in keeps the user's text.
+        if (_typing && int(_typing->field) == i) continue;
         const QString text = QString::number(_shown.numbers[std::size_t(i)]);
         if (_fields[std::size_t(i)]->text() != text) _fields[std::size_t(i)]->setText(text);
     }
@@ -248,7 +261,10 @@ void MediaEditWidget::_updateSliceInfo() {
 
 void MediaEditWidget::_onEditingSliceChanged() {
     auto next = std::dynamic_pointer_cast<EditGraphicsSlice>(_editModel.editingSlice());
-    if (!next || next == _slice) return;
+    if (next == _slice) return;
+    // What was typed belongs to the slice it was applied to.
+    if (_typing) _finish(_typing->field, _typing->last);
+    if (!next) return;
     _slice = std::move(next);
     _info->setSlice(_slice);
     _showVolumeRow();
@@ -257,54 +273,96 @@ void MediaEditWidget::_onEditingSliceChanged() {
 
 void MediaEditWidget::_showVolumeRow() { _volume->setVisible(dynamic_cast<EditVideoSlice*>(_slice.get()) != nullptr); }
 
-void MediaEditWidget::_applyLive(MediaField field, int value) {
-    if (!_slice) return;
+double MediaEditWidget::_exact(MediaField field) const {
     const quelm::GsItem* item = _slice->gsItem();
-    const MediaShown& s = _shown;
+    const QPointF pos = item ? item->pos() : QPointF();
+    const QSizeF size = item ? item->size() : QSizeF(0, 0);
+    switch (field) {
+    case MediaField::x: return pos.x();
+    case MediaField::y: return pos.y();
+    case MediaField::angle: return item ? item->rotation() : 0;
+    case MediaField::width: return size.width();
+    case MediaField::height: return size.height();
+    case MediaField::translucent: return double(_slice->translucent());
+    case MediaField::contrast: return double(_slice->contrast());
+    case MediaField::brightness: return double(_slice->brightness());
+    case MediaField::highlight: return double(_slice->highlight());
+    case MediaField::hue: return double(_slice->hue());
+    case MediaField::temperature: return double(_slice->temperature());
+    case MediaField::saturation: return double(_slice->saturation());
+    }
+    return 0;
+}
+
+void MediaEditWidget::_restore(MediaField field, double value) {
+    const quelm::GsItem* item = _slice->gsItem();
     switch (field) {
     case MediaField::x:
-        if (item) item->setPos(value, s[MediaField::y]);
+        if (item) item->setPos(value, item->pos().y());
         break;
     case MediaField::y:
-        if (item) item->setPos(s[MediaField::x], value);
+        if (item) item->setPos(item->pos().x(), value);
         break;
     case MediaField::angle:
-        if (item) item->setRotation(angleRadians(value));
+        if (item) item->setRotation(value);
         break;
     case MediaField::width:
-        if (item) item->setSize(value, s[MediaField::height]);
+        if (item) item->setSize(value, item->size().height());
         break;
     case MediaField::height:
-        if (item) item->setSize(s[MediaField::width], value);
+        if (item) item->setSize(item->size().width(), value);
         break;
-    case MediaField::translucent: _slice->setTranslucent(value); break;
-    case MediaField::contrast: _slice->setContrast(value); break;
-    case MediaField::brightness: _slice->setBrightness(value); break;
-    case MediaField::highlight: _slice->setHighlight(value); break;
-    case MediaField::hue: _slice->setHue(value); break;
-    case MediaField::temperature: _slice->setTemperature(value); break;
-    case MediaField::saturation: _slice->setSaturation(value); break;
+    case MediaField::translucent: _slice->setTranslucent(std::int64_t(value)); break;
+    case MediaField::contrast: _slice->setContrast(std::int64_t(value)); break;
+    case MediaField::brightness: _slice->setBrightness(std::int64_t(value)); break;
+    case MediaField::highlight: _slice->setHighlight(std::int64_t(value)); break;
+    case MediaField::hue: _slice->setHue(std::int64_t(value)); break;
+    case MediaField::temperature: _slice->setTemperature(std::int64_t(value)); break;
+    case MediaField::saturation: _slice->setSaturation(std::int64_t(value)); break;
     }
+}
+
+void MediaEditWidget::_applyLive(MediaField field, int value) {
+    if (!_slice) return;
+    if (_typing && _typing->field != field) _finish(_typing->field, _typing->last);
+    if (!_typing) _typing = Typing{field, _exact(field), value};
+    _typing->last = value;
+    _restore(field, field == MediaField::angle ? angleRadians(value) : double(value));
 }
 
 void MediaEditWidget::_finish(MediaField field, int value) {
     if (!_slice) return;
-    const int old = _shown[field];
-    if (value == old) return;
-    const MediaShown& s = _shown;
-    const QPointF pos(s[MediaField::x], s[MediaField::y]);
-    const QSizeF size(s[MediaField::width], s[MediaField::height]);
+    // Without typing since the field took the focus the slice still holds the value from before.
+    double before = _exact(field);
+    if (_typing && _typing->field == field) before = _typing->before;
+    _typing.reset();
+    const int shownBefore = shownNumber(field, before);
+    const bool same = field == MediaField::angle ? angleRadians(value) == angleRadians(shownBefore)
+                                                 : value == shownBefore;
+    if (same) {
+        // Typed back to what was shown (0 and 360 are one turn): the exact value comes back.
+        _restore(field, before);
+        return;
+    }
+    const quelm::GsItem* item = _slice->gsItem();
+    const QPointF pos = item ? item->pos() : QPointF();
+    const QSizeF size = item ? item->size() : QSizeF(0, 0);
+    const auto old = std::int64_t(before);
     ChangePtr record;
     switch (field) {
-    case MediaField::x: record = std::make_shared<PositionChange>(_slice, pos, QPointF(value, pos.y())); break;
-    case MediaField::y: record = std::make_shared<PositionChange>(_slice, pos, QPointF(pos.x(), value)); break;
-    case MediaField::angle:
-        // 0 and 360 are one rotation: nothing to record between them.
-        if (angleRadians(value) == angleRadians(old)) return;
-        record = std::make_shared<RotateChange>(_slice, angleRadians(old), angleRadians(value));
+    case MediaField::x:
+        record = std::make_shared<PositionChange>(_slice, QPointF(before, pos.y()), QPointF(value, pos.y()));
         break;
-    case MediaField::width: record = std::make_shared<SizeChange>(_slice, size, QSizeF(value, size.height())); break;
-    case MediaField::height: record = std::make_shared<SizeChange>(_slice, size, QSizeF(size.width(), value)); break;
+    case MediaField::y:
+        record = std::make_shared<PositionChange>(_slice, QPointF(pos.x(), before), QPointF(pos.x(), value));
+        break;
+    case MediaField::angle: record = std::make_shared<RotateChange>(_slice, before, angleRadians(value)); break;
+    case MediaField::width:
+        record = std::make_shared<SizeChange>(_slice, QSizeF(before, size.height()), QSizeF(value, size.height()));
+        break;
+    case MediaField::height:
+        record = std::make_shared<SizeChange>(_slice, QSizeF(size.width(), before), QSizeF(size.width(), value));
+        break;
     case MediaField::translucent: record = std::make_shared<TranslucentChange>(_slice, old, value); break;
     case MediaField::contrast: record = std::make_shared<ContrastChange>(_slice, old, value); break;
     case MediaField::brightness: record = std::make_shared<BrightnessChange>(_slice, old, value); break;
@@ -324,7 +382,8 @@ void MediaEditWidget::_fillCanvas(bool keepAspect) {
     const QSizeF shown(_shown[MediaField::width], _shown[MediaField::height]);
     const bool keeps = item->isKeepAspect();
     if (sameSize(shown, canvas) && keeps == keepAspect) return;
-    ChangeList records{std::make_shared<SizeChange>(_slice, shown, canvas)};
+    // Undo gives back the exact size, not the rounded one shown.
+    ChangeList records{std::make_shared<SizeChange>(_slice, item->size(), canvas)};
     // The record turns the flag over from the one it is given.
     if (keeps != keepAspect) records.push_back(std::make_shared<ItemKeepAspectChange>(_slice, keeps));
     _fill(std::move(records));
@@ -336,7 +395,7 @@ void MediaEditWidget::_onOriginSize() {
     const QSizeF target(crop.width(), crop.height());
     const QSizeF shown(_shown[MediaField::width], _shown[MediaField::height]);
     if (sameSize(shown, target)) return;
-    _fill({std::make_shared<SizeChange>(_slice, shown, target)});
+    _fill({std::make_shared<SizeChange>(_slice, _slice->gsItem()->size(), target)});
 }
 
 void MediaEditWidget::_fill(ChangeList records) {

@@ -7,21 +7,25 @@
 // it the cropped source's size.
 //
 // The panel keeps a copy of every value it shows (MediaShown). A number field applies each
-// typed value to the slice or its item at once, so the preview follows the typing, and when
-// the field loses the focus records one undo step from the shown value to the finished one
-// (none when they are equal). A finished angle records one RotateChange from the shown angle
-// to it, both read as the typing reads them. The name records a step at every change of its
-// text. Volume and mute apply at once without an undo step and mark the project modified.
+// typed value to the slice or its item at once, so the preview follows the typing; the other
+// coordinate of a position or a size keeps its exact value. When the field loses the focus
+// one undo step goes from the exact value the slice had when the typing began to the finished
+// one; none when the finished value is the one shown then, and the slice gets its exact value
+// back. A finished angle records one RotateChange from the item's exact rotation to the typed
+// angle, read as the typing reads it. The name's changes while it has the focus are one undo
+// step. Volume and mute apply at once without an undo step and mark the project modified.
 //
 // The panel reads its slice again after every change of the history, after every pointer edit
 // of the preview (the project's panel-refresh notifier) and when another picture slice is
-// edited; a refresh writes only the values that differ into the fields that show them, so
-// focus, cursor and typed text survive it.
+// edited; a refresh writes only the values that differ into the fields that show them, and
+// never into the field being typed in, so focus, cursor and typed text survive it. A field
+// still being typed in when another slice is edited records its step on its own slice first.
 //
 // User-interface thread only.
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "tressel/ui/view_model/edit_graphics_slice.h"
 #include "tressel/ui/view_model/edit_project.h"
@@ -88,6 +92,9 @@ private:
     // While typing, and when the field's editing finished.
     void _applyLive(MediaField field, int value);
     void _finish(MediaField field, int value);
+    // The slice's exact value behind a field (radians for the angle), and writing it back.
+    double _exact(MediaField field) const;
+    void _restore(MediaField field, double value);
     // "Adaptive" (keeping the aspect) and "Strecth" (not keeping it): the canvas size.
     void _fillCanvas(bool keepAspect);
     // "Full": the cropped source's size.
@@ -102,6 +109,14 @@ private:
     TrackViewportModel& _editModel;
     std::shared_ptr<EditGraphicsSlice> _slice;
     MediaShown _shown;
+    // The field being typed in: the exact value its slice had when the typing began, and the
+    // value applied last.
+    struct Typing {
+        MediaField field;
+        double before;
+        int last;
+    };
+    std::optional<Typing> _typing;
     bool _focusedOnce = false;
 
     MaterialInfoWidget* _info = nullptr;

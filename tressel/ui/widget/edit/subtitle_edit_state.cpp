@@ -81,6 +81,10 @@ void SubtitleEditState::_redraw() {
 }
 
 void SubtitleEditState::_take(EditTextSlicePtr slice) {
+    // What was typed belongs to the slice it was applied to.
+    if (_typing && _slice) onNumberFinished(_typing->number, _typing->last);
+    _typing.reset();
+    _contentStep.reset();
     _slice = std::move(slice);
     _stale = true;
     if (!_slice) return;
@@ -149,26 +153,51 @@ void SubtitleEditState::_updateSliceInfo() {
     _redraw();
 }
 
+QSizeF SubtitleEditState::_currentSize() const {
+    return _slice->gsItem() ? _slice->gsItem()->size() : _slice->originSize();
+}
+
+QSizeF SubtitleEditState::_grown(QSizeF size, QSize measured) {
+    // Only the side that is short grows; the other keeps its exact size.
+    return {rounded(size.width()) < measured.width() ? double(measured.width()) : size.width(),
+            rounded(size.height()) < measured.height() ? double(measured.height()) : size.height()};
+}
+
 void SubtitleEditState::_growAndRecord(QSize measured, ChangePtr edit) {
     ChangeList group;
-    const QSizeF size = _slice->gsItem() ? _slice->gsItem()->size() : _slice->originSize();
-    const std::int64_t w = rounded(size.width()), h = rounded(size.height());
-    if (w < measured.width() || h < measured.height()) {
-        // Only the side that is short grows; the other keeps its exact size.
-        const QSizeF grown(w < measured.width() ? measured.width() : size.width(),
-                           h < measured.height() ? measured.height() : size.height());
-        group.push_back(std::make_shared<SizeChange>(_slice, size, grown));
-    }
+    const QSizeF size = _currentSize();
+    const QSizeF grown = _grown(size, measured);
+    if (grown != size) group.push_back(std::make_shared<SizeChange>(_slice, size, grown));
     group.push_back(std::move(edit));
     ChangeStack::instance().addGroup(std::move(group));
+}
+
+bool SubtitleEditState::_mergeContent(const QString& text) {
+    const auto step = _contentStep.lock();
+    if (!step) return false;
+    const EditTextSlice& s = *_slice;
+    // The item keeps what the session grew it to, and grows further where the text needs it.
+    const QSizeF grown = _grown(_currentSize(), measure(text, s.fontFamily, s.italic, s.fontSize));
+    ChangeList merged;
+    if (grown != _sizeBase) merged.push_back(std::make_shared<SizeChange>(_slice, _sizeBase, grown));
+    if (text != _contentBase) merged.push_back(std::make_shared<TextContentChange>(_slice, _contentBase, text));
+    const bool dropped = merged.empty();
+    ChangeStack& stack = ChangeStack::instance();
+    if (!stack.replaceNewest(step, std::move(merged))) return false;
+    _contentStep = dropped ? std::weak_ptr<const ChangeList>() : stack.newestGroup();
+    return true;
 }
 
 void SubtitleEditState::onContentChanged(const QString& text) {
     _fieldText = text;
     if (!_slice || text == _slice->contextText) return;
+    if (_mergeContent(text)) return;
     const EditTextSlice& s = *_slice;
+    _contentBase = s.contextText;
+    _sizeBase = _currentSize();
     _growAndRecord(measure(text, s.fontFamily, s.italic, s.fontSize),
                    std::make_shared<TextContentChange>(_slice, s.contextText, text));
+    _contentStep = ChangeStack::instance().newestGroup();
 }
 
 void SubtitleEditState::onFontFamilyChosen(const QString& family) {
@@ -228,6 +257,28 @@ void SubtitleEditState::onNumberChanged(Number number, int value) {
     value = std::clamp(value, low, high);
     EditTextSlice& s = *_slice;
     const quelm::GsItem* item = s.gsItem();
+    if (_typing && _typing->number != number) onNumberFinished(_typing->number, _typing->last);
+    if (!_typing) {
+        std::int64_t shown = 0;
+        switch (number) {
+        case Number::textAlpha: shown = s.textAlpha; break;
+        case Number::backgroundAlpha: shown = s.defaultBackgroundAlpha; break;
+        case Number::borderWidth: shown = s.borderWidth; break;
+        case Number::outlineWidth: shown = s.outlineWidth; break;
+        case Number::outlineAlpha: shown = s.outlineAlpha; break;
+        case Number::angle:
+            shown = rounded(qRadiansToDegrees(item ? item->rotation() : _itemRotation));
+            if (shown < 0) shown += 360;
+            break;
+        case Number::x: shown = rounded(item ? item->pos().x() : _itemPos.x()); break;
+        case Number::y: shown = rounded(item ? item->pos().y() : _itemPos.y()); break;
+        case Number::width: shown = rounded(item ? item->size().width() : _itemSize.width()); break;
+        case Number::height: shown = rounded(item ? item->size().height() : _itemSize.height()); break;
+        }
+        _typing = item ? Typing{number, shown, item->pos(), item->size(), item->rotation(), value}
+                       : Typing{number, shown, _itemPos, _itemSize, _itemRotation, value};
+    }
+    _typing->last = value;
     switch (number) {
     case Number::textAlpha: s.textAlpha = value; break;
     case Number::backgroundAlpha: s.defaultBackgroundAlpha = value; break;
@@ -239,16 +290,16 @@ void SubtitleEditState::onNumberChanged(Number number, int value) {
         if (item) item->setRotation(qDegreesToRadians(double(value >= 180 ? value - 360 : value)));
         break;
     case Number::x:
-        if (item) item->setPos(QPointF(value, _itemPos.y()));
+        if (item) item->setPos(QPointF(value, item->pos().y()));
         break;
     case Number::y:
-        if (item) item->setPos(QPointF(_itemPos.x(), value));
+        if (item) item->setPos(QPointF(item->pos().x(), value));
         break;
     case Number::width:
-        if (item) item->setSize(QSizeF(value, _itemSize.height()));
+        if (item) item->setSize(QSizeF(value, item->size().height()));
         break;
     case Number::height:
-        if (item) item->setSize(QSizeF(_itemSize.width(), value));
+        if (item) item->setSize(QSizeF(item->size().width(), value));
         break;
     }
 }
@@ -271,17 +322,30 @@ void SubtitleEditState::onNumberFinished(Number number, int value) {
     case Number::width: shown = &v.width; break;
     case Number::height: shown = &v.height; break;
     }
-    if (*shown == value) {
+    // Typed since the field took the focus: compared with, and recorded from, what the slice
+    // had when the typing began, whatever a refresh read meanwhile.
+    std::optional<Typing> typing;
+    if (_typing && _typing->number == number) {
+        typing = _typing;
+        _typing.reset();
+    }
+    const std::int64_t old = typing ? typing->shown : *shown;
+    const QPointF pos = typing ? typing->pos : _itemPos;
+    const QSizeF size = typing ? typing->size : _itemSize;
+    const double rotation = typing ? typing->rotation : _itemRotation;
+    const quelm::GsItem* item = _slice->gsItem();
+    if (old == value) {
         // Typed back to where it was: the item gets its exact values again.
-        const quelm::GsItem* item = _slice->gsItem();
         if (item && number >= Number::angle) {
-            item->setPos(_itemPos);
-            item->setSize(_itemSize);
-            item->setRotation(_itemRotation);
+            item->setPos(pos);
+            item->setSize(size);
+            item->setRotation(rotation);
         }
         return;
     }
-    const std::int64_t old = *shown;
+    // The other coordinate as it is now.
+    const QPointF at = item ? item->pos() : pos;
+    const QSizeF extent = item ? item->size() : size;
 
     ChangePtr change;
     switch (number) {
@@ -292,23 +356,25 @@ void SubtitleEditState::onNumberFinished(Number number, int value) {
     case Number::outlineAlpha: change = std::make_shared<OutlineAlphaChange>(_slice, old, value); break;
     case Number::angle:
         // The angle as shown (0 to 360); undo puts back the rotation the item had.
-        change = std::make_shared<RotateChange>(_slice, _itemRotation, qDegreesToRadians(double(value)));
+        change = std::make_shared<RotateChange>(_slice, rotation, qDegreesToRadians(double(value)));
         break;
     case Number::x:
-        change = std::make_shared<PositionChange>(_slice, _itemPos, QPointF(value, _itemPos.y()));
+        change = std::make_shared<PositionChange>(_slice, QPointF(pos.x(), at.y()), QPointF(value, at.y()));
         break;
     case Number::y:
-        change = std::make_shared<PositionChange>(_slice, _itemPos, QPointF(_itemPos.x(), value));
+        change = std::make_shared<PositionChange>(_slice, QPointF(at.x(), pos.y()), QPointF(at.x(), value));
         break;
     case Number::width:
-        change = std::make_shared<SizeChange>(_slice, _itemSize, QSizeF(value, _itemSize.height()));
+        // The record draws the text again at the new size, and at the old one on undo.
+        change = std::make_shared<SizeChange>(_slice, QSizeF(size.width(), extent.height()),
+                                              QSizeF(value, extent.height()));
         break;
     case Number::height:
-        change = std::make_shared<SizeChange>(_slice, _itemSize, QSizeF(_itemSize.width(), value));
+        change = std::make_shared<SizeChange>(_slice, QSizeF(extent.width(), size.height()),
+                                              QSizeF(extent.width(), value));
         break;
     }
     ChangeStack::instance().add(std::move(change));
-    if (number == Number::width || number == Number::height) draw(_slice);
 }
 
 QColor SubtitleEditState::_sliceColor(ColorRow row) const {

@@ -9,7 +9,13 @@
 // finished edit's record repeats the final value so that undo restores the value from before.
 // Content, font-size and italic edits first grow the item to the measured size of the new text
 // (never shrink it), in the same undo step and ahead of the text's own record, so that the
-// record's drawing already uses the grown size.
+// record's drawing already uses the grown size. The content's changes while its field keeps
+// the focus are one undo step, from the text and size before them.
+//
+// A finished number is compared with the value shown when its typing began, and its record
+// goes from the exact value the slice or item had then: a refresh while the user types does
+// not make the edit look unchanged, and the field being typed in keeps its text. A number
+// still being typed in when another text slice is edited records its step on its own slice.
 //
 // The state re-reads the slice after every change of the undo history and every signal of the
 // project's panel-refresh notifier, and follows the viewport to another text slice; a read that
@@ -29,6 +35,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "tressel/ui/view_model/edit_project.h"
 #include "tressel/ui/view_model/edit_text_slice.h"
@@ -96,6 +104,12 @@ public:
     // edit finishes (recorded when it differs from the shown value).
     void onNumberChanged(Number number, int value);
     void onNumberFinished(Number number, int value);
+    // The number being typed in, whose field a redraw leaves alone.
+    std::optional<Number> typedNumber() const {
+        return _typing ? std::optional<Number>(_typing->number) : std::nullopt;
+    }
+    // The content field took or lost the focus: its next change starts a step of its own.
+    void endContentSession() { _contentStep.reset(); }
     QColor pendingColor(ColorRow row) const { return _pending[std::size_t(row)]; }
     void setPendingColor(ColorRow row, const QColor& color) { _pending[std::size_t(row)] = color; }
     // OK in the colour picker: records the pending colour when it differs from the slice's.
@@ -112,6 +126,12 @@ private:
     void _take(EditTextSlicePtr slice);
     // The records that put `edit` behind the growth of the item to `measured`.
     void _growAndRecord(QSize measured, ChangePtr edit);
+    // The item's exact size (the slice's drawn size without an item), and it grown to `measured`.
+    QSizeF _currentSize() const;
+    static QSizeF _grown(QSizeF size, QSize measured);
+    // The content's step of this focus session, when it is still the newest: it now leads from
+    // the session's text and size to `text`.
+    bool _mergeContent(const QString& text);
     QColor _sliceColor(ColorRow row) const;
     void _redraw();
 
@@ -128,6 +148,21 @@ private:
     QSizeF _itemSize;
     double _itemRotation = 0;
     bool _stale = true;
+    // The number being typed in: its shown value and the item's exact values when the typing
+    // began, and the value written last.
+    struct Typing {
+        Number number;
+        std::int64_t shown;
+        QPointF pos;
+        QSizeF size;
+        double rotation;
+        int last;
+    };
+    std::optional<Typing> _typing;
+    // The content's step of this focus session, and the text and item size before it.
+    std::weak_ptr<const ChangeList> _contentStep;
+    QString _contentBase;
+    QSizeF _sizeBase;
 
     QMetaObject::Connection _undoConnection, _previewConnection, _viewportConnection;
 };

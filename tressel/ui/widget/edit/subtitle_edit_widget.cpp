@@ -272,12 +272,15 @@ void SubtitleEditWidget::_show() {
         {Number::outlineAlpha, v.outlineAlpha}, {Number::angle, v.angle},
         {Number::x, v.x},                       {Number::y, v.y},
         {Number::width, v.width},               {Number::height, v.height}};
+    const auto typed = _state->typedNumber();
     for (const auto& [number, value] : numbers) {
         CustomSpinBox* box = _numbers.at(number);
         if (number == Number::width || number == Number::height) {
             const auto [low, high] = _state->rangeOf(number);
             box->setRange(low, high);
         }
+        // The field being typed in keeps the user's text.
+        if (number == typed) continue;
         const QString text = QString::number(value);
         if (box->text() != text) box->setText(text);
     }
@@ -312,6 +315,8 @@ void SubtitleEditWidget::_setContentFocused(bool focused) {
 
 bool SubtitleEditWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _content && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Focus in to focus out is one editing session of the content.
+        _state->endContentSession();
         // Another window taking the activation leaves the field focused in its own window.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason) _setContentFocused(event->type() == QEvent::FocusIn);

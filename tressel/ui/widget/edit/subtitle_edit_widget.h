@@ -5,7 +5,8 @@
 // size, colour and text alpha, background and its alpha, border and its width, stroke and its
 // alpha, the style toggles and the angle, and below a divider position and size), and Back at
 // the bottom right. Every rule lives in SubtitleEditState: the widget hands it the controls'
-// events and updates the controls in place when it redraws, so focus and cursor survive. The
+// events and updates the controls in place when it redraws, so focus and cursor survive, and
+// leaves the field being typed in alone. The
 // colour swatches open the colour picker, awaited, never in a nested loop. UI thread only.
 #include <QPlainTextEdit>
 #include <QWidget>

@@ -49,7 +49,9 @@ void TransitionEditState::_redraw() {
 }
 
 bool TransitionEditState::_updateSliceInfo() {
-    if (!_slice) return false;
+    // While the duration is typed the shown values are the ones its finished edit is compared
+    // with, and the placement goes on from the alignment shown; the finish reads T again.
+    if (!_slice || _typedDuration) return false;
     const EditTransitionSlice& t = *_slice;
     const EditSlicePtr left = t.leftSlice();
     const EditSlicePtr right = t.rightSlice();
@@ -194,12 +196,52 @@ void TransitionEditState::_onProgressChange(std::optional<double> value) {
     if (m <= kSnap) m = 0;
     if (std::abs(m - duration / 2) <= kSnap) m = duration / 2;
     _slice->setStart(m != 0 ? std::int64_t(std::trunc(double(endOf(*left)) - m)) : right->start());
-    _recordStart(changes);
-    if (!changes.empty()) ChangeStack::instance().addGroup(std::move(changes));
+    if (!_dragging || !_mergeDrag()) {
+        const std::int64_t before = _recordedStart;
+        ChangeList head = changes;
+        _recordStart(changes);
+        if (!changes.empty()) {
+            ChangeStack& stack = ChangeStack::instance();
+            stack.addGroup(std::move(changes));
+            if (_dragging) {
+                _dragStep = stack.newestGroup();
+                _dragStart = before;
+                _dragHead = std::move(head);
+            }
+        }
+    }
 
     _percentage = duration > 0 ? m * 100.0 / duration : 50.0;
     _updateTransitionAlignment();
     _redraw();
+}
+
+bool TransitionEditState::_mergeDrag() {
+    const auto step = _dragStep.lock();
+    if (!step) return false;
+    const std::int64_t start = _slice->start();
+    if (start == _recordedStart) return true; // not moved since the last move
+    ChangeList merged = _dragHead;
+    if (start != _dragStart) merged.push_back(std::make_shared<SlicePtsChange>(_project, _slice, _dragStart, start));
+    const bool dropped = merged.empty();
+    ChangeStack& stack = ChangeStack::instance();
+    if (!stack.replaceNewest(step, std::move(merged))) return false;
+    _recordedStart = start;
+    if (dropped) _dragStep.reset();
+    else _dragStep = stack.newestGroup();
+    return true;
+}
+
+void TransitionEditState::beginDrag() {
+    _dragging = true;
+    _dragStep.reset();
+    _dragHead.clear();
+}
+
+void TransitionEditState::endDrag() {
+    _dragging = false;
+    _dragStep.reset();
+    _dragHead.clear();
 }
 
 void TransitionEditState::_onSelectAlignment(std::optional<TransitionAlignment> alignment) {
@@ -274,12 +316,15 @@ void TransitionEditState::_onSelectTransitionItem(std::optional<TransitionItem> 
 
 void TransitionEditState::onDurationChanged(int value) {
     if (!_slice) return;
+    _typedDuration = value;
     _slice->setDuration(value);
     _updateSliceDur(value);
 }
 
 void TransitionEditState::onDurationFinished(int value) {
     if (!_slice) return;
+    const bool typed = _typedDuration.has_value();
+    _typedDuration.reset();
     _slice->setDuration(value);
     ChangeList changes;
     if (!_independent) {
@@ -291,11 +336,17 @@ void TransitionEditState::onDurationFinished(int value) {
         _shownDuration = _slice->duration();
     }
     if (!changes.empty()) ChangeStack::instance().addGroup(std::move(changes));
+    // Nothing recorded: what the history did meanwhile is read now.
+    else if (typed) _updateSliceInfo();
 }
 
 void TransitionEditState::_onEditingSliceChanged() {
     auto transition = std::dynamic_pointer_cast<EditTransitionSlice>(_viewport->editingSlice());
-    if (!transition || transition == _slice) return;
+    if (transition == _slice) return;
+    // A duration still being typed belongs to the transition it was applied to.
+    if (_typedDuration) onDurationFinished(*_typedDuration);
+    if (!transition) return;
+    endDrag();
     _slice = std::move(transition);
     // Read as a first read: nothing shown belongs to the new transition yet.
     _initAlignment.reset();

@@ -7,10 +7,13 @@
 // neighbour is independent; setting its alignment or moving its slider first attaches it to
 // the nearest slice on its missing side (the attach step), in the same undo step as the move.
 //
-// Every user action is one undo step. The state re-reads T after every change of the undo
+// Every user action is one undo step; one drag of the slider, from press to release, is one
+// step from where T lay before the press. The state re-reads T after every change of the undo
 // history (an edit anywhere, undo, redo) and when another transition becomes the edited slice;
-// a read that finds the shown values unchanged does not redraw. The panel-refresh notifier and
-// the play position are not followed.
+// a read that finds the shown values unchanged does not redraw. While the duration is typed
+// the shown values stay those from before the typing, so its finished edit is compared with
+// them; a duration still being typed when another transition is edited is recorded on its own
+// transition first. The panel-refresh notifier and the play position are not followed.
 //
 // The widget shows the values kept here and hands every control event to the operations below;
 // `redraw` tells it to update what it shows. Times are whole milliseconds. A transition of
@@ -20,6 +23,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "tressel/ui/view_model/edit_project.h"
@@ -78,6 +82,11 @@ public:
     // The duration field while it is edited, and when the edit finishes.
     void onDurationChanged(int value);
     void onDurationFinished(int value);
+    // Whether the duration is being typed in: its field keeps the user's text.
+    bool typingDuration() const { return _typedDuration.has_value(); }
+    // The slider was pressed, and released: the moves in between are one step.
+    void beginDrag();
+    void endDrag();
     void _onEditingSliceChanged();
     void _onUndoChanged() { _updateSliceInfo(); }
     // Back: the resource browser is shown again.
@@ -89,6 +98,8 @@ private:
     Attach _attach(ChangeList& changes);
     // A start record from the recorded start when T moved.
     void _recordStart(ChangeList& changes);
+    // The drag's step, when it is still the newest, now leads to where T lies; false otherwise.
+    bool _mergeDrag();
     void _redraw();
 
     EditProjectPtr _project;
@@ -108,6 +119,14 @@ private:
     std::optional<TransitionAlignment> _initAlignment;
     // Set when another transition is taken over: its first read stores whatever it finds.
     bool _stale = false;
+    // The duration typed last, while its field is being typed in.
+    std::optional<int> _typedDuration;
+    // While the slider is held: the drag's step, the start before it and the attach records
+    // that opened it.
+    bool _dragging = false;
+    std::weak_ptr<const ChangeList> _dragStep;
+    std::int64_t _dragStart = 0;
+    ChangeList _dragHead;
 
     QMetaObject::Connection _undoConnection;
     QMetaObject::Connection _viewportConnection;

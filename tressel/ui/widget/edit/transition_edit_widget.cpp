@@ -1,5 +1,6 @@
 #include "tressel/ui/widget/edit/transition_edit_widget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +140,7 @@ TransitionEditWidget::TransitionEditWidget(EditProjectPtr project, TrackViewport
         },
         0, 100, _state->divisions(), _state->neighbourNear(), this);
     _slider->setFixedSize(90, 20);
+    _slider->installEventFilter(this);
     alignRow->addWidget(_slider);
     alignRow->addStretch(1);
     column->addLayout(alignRow);
@@ -170,11 +172,18 @@ TransitionEditWidget::TransitionEditWidget(EditProjectPtr project, TrackViewport
 
 TransitionEditWidget::~TransitionEditWidget() { _state->redraw = nullptr; }
 
+bool TransitionEditWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the slider reports the press, and before it lets go on release.
+    if (watched == _slider && event->type() == QEvent::MouseButtonPress) _state->beginDrag();
+    if (watched == _slider && event->type() == QEvent::MouseButtonRelease) _state->endDrag();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TransitionEditWidget::_show() {
     if (_sideLabel->text() != _state->sideLabel()) _sideLabel->setText(_state->sideLabel());
     _typeMenu->setValue(_state->initTransitionItem());
     const QString duration = QString::number(_state->shownDuration());
-    if (_durationBox->text() != duration) _durationBox->setText(duration);
+    if (!_state->typingDuration() && _durationBox->text() != duration) _durationBox->setText(duration);
     _alignmentMenu->setValue(_state->initAlignment());
     _alignmentMenu->setEnabled(_state->neighbourNear());
     _slider->setDivisions(_state->divisions());

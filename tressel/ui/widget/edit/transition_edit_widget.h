@@ -57,6 +57,9 @@ public:
     // The width of the label column: wider for the English labels.
     static int labelColumnWidth();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _show();
 
