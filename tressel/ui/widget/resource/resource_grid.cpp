@@ -1,6 +1,7 @@
 #include "tressel/ui/widget/resource/resource_grid.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -189,6 +190,8 @@ void ResourceGridView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ResourceGridView::leaveEvent(QEvent*) { setHovered(-1); }
+
+void ResourceGridView::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 bool ResourceGridView::viewportEvent(QEvent* event) {
     // The pointer may leave the cells for the scroll bar without leaving the view.
