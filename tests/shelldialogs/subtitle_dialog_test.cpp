@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "controls/control_test_support.h"
+#include "support/list_picking.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 #include "tressel/ui/widget/font/system_font_selector.h"
 #include "tressel/ui/widget/parts/image_button.h"
@@ -179,6 +180,36 @@ TEST(SubtitleDialog, ACancelledPickKeepsTheTemplateColourAndIsWhereThePickerStar
     ASSERT_TRUE(QTest::qWaitFor([&] { return picking->done; }, 5000));
     EXPECT_EQ(f.style.currentColor, QColor(Qt::red));
     EXPECT_EQ(dialog->preview()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    dialog->done(0);
+}
+
+TEST(SubtitleDialog, EveryEntryOfItsListsCanBeChosenWhereTheUserSeesIt) {
+    Fixture f;
+    QList<FontData> families;
+    for (int i = 0; i < 30; ++i) families.append({QStringLiteral("Family %1").arg(i, 2, 10, QChar('0')), kAnsiCharSet});
+    f.model.setFontFamilies(families);
+    SubtitleDialog* dialog = f.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    const int familyCount = int(dialog->fontSelector()->fonts().size());
+    ASSERT_EQ(familyCount, 30);
+    for (int i = 0; i < familyCount; ++i) {
+        CoustomDropDownMenu<FontData>* menu = dialog->fontSelector()->menu();
+        const QString family = dialog->fontSelector()->fonts().at(i).name;
+        const QString met = test::pickEntry(menu, [menu] { return menu->listView(); }, i, 240);
+        EXPECT_TRUE(met.isEmpty()) << "family " << i << ": " << met.toStdString();
+        EXPECT_EQ(f.style.fontFamily, family);
+        EXPECT_EQ(dialog->fontSelector()->menu()->text(), family);
+        if (menu->isListOpen()) menu->closeList();
+    }
+    for (int i = 0; i < fontSizes().size(); ++i) {
+        CoustomDropDownMenu<QString>* menu = dialog->sizeMenu();
+        const QString met = test::pickEntry(menu, [menu] { return menu->listView(); }, i, 240);
+        EXPECT_TRUE(met.isEmpty()) << "size " << fontSizes().at(i).toStdString() << ": " << met.toStdString();
+        EXPECT_EQ(f.style.fontSize, fontSizes().at(i).toInt());
+        EXPECT_EQ(dialog->sizeMenu()->text(), fontSizes().at(i));
+        if (menu->isListOpen()) menu->closeList();
+    }
     dialog->done(0);
 }
 
