@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,39 @@ TEST(SubtitleDialog, ACancelledPickKeepsTheTemplateColourAndIsWhereThePickerStar
     ASSERT_TRUE(QTest::qWaitFor([&] { return picking->done; }, 5000));
     EXPECT_EQ(f.style.currentColor, QColor(Qt::red));
     EXPECT_EQ(dialog->preview()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    dialog->done(0);
+}
+
+TEST(SubtitleDialog, ThePickerShowsTheTypedColourAsHsl) {
+    Fixture f;
+    SubtitleDialog* dialog = f.open();
+    auto picking = watch(dialog->_showColorPicker());
+    ColorPickerDialog* picker = topPicker(f.window.get());
+    ASSERT_TRUE(picker);
+    // The hexadecimal field: the stock picker's one line field outside its number boxes.
+    QLineEdit* hex = nullptr;
+    for (QLineEdit* field : picker->picker()->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget())) hex = field;
+    }
+    ASSERT_TRUE(hex);
+    struct Case {
+        const char* typed;
+        int hue, saturation, lightness;
+    };
+    const Case cases[] = {{"#336699", 210, 128, 102}, {"#ff0000", 0, 255, 128}, {"#808080", 0, 0, 128},
+                          {"#ffffff", 0, 0, 255}};
+    for (const Case& c : cases) {
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.style.pickerColor, QColor(QString::fromLatin1(c.typed))) << c.typed;
+        EXPECT_EQ(picker->hslValue(0)->text(), QString::number(c.hue)) << c.typed;
+        EXPECT_EQ(picker->hslValue(1)->text(), QString::number(c.saturation)) << c.typed;
+        EXPECT_EQ(picker->hslValue(2)->text(), QString::number(c.lightness)) << c.typed;
+        EXPECT_TRUE(picker->hslValue(2)->isVisible());
+    }
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picking->done; }, 5000));
     dialog->done(0);
 }
 
