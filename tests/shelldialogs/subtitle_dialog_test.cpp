@@ -196,6 +196,7 @@ TEST(SubtitleDialog, ThePickerShowsTheTypedColourAsHsl) {
         if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget())) hex = field;
     }
     ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->width(), 120);
     struct Case {
         const char* typed;
         int hue, saturation, lightness;

@@ -1,6 +1,8 @@
 #include "tressel/ui/widget/dialog/color_picker_dialog.h"
 
+#include <QAbstractSpinBox>
 #include <QColorDialog>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,10 @@ ColorPickerDialog::ColorPickerDialog(const QColor& start, std::function<void(con
     picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     _picker = picker;
     column->addWidget(picker);
+    // The hexadecimal field: the stock picker's one line field that is not part of a number box.
+    for (QLineEdit* field : picker->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget())) field->setFixedWidth(120);
+    }
     // The stock picker shows RGB and HSV; the HSL values of the same colour sit below it.
     auto* hslRow = new QHBoxLayout();
     hslRow->setSpacing(6);

@@ -2,7 +2,7 @@
 // ColorPickerDialog: the program's colour picker. An HSV picker with a hue slider, no alpha,
 // the values as RGB and HSV, a row with the same colour's HSL values (hue 0 to 359, saturation
 // and lightness 0 to 255, the scales of the other rows) that follows every change, and a
-// hexadecimal field; OK (code 1) and Cancel (code 0). Every change
+// hexadecimal field 120 pixels wide; OK (code 1) and Cancel (code 0). Every change
 // of the choice is reported at once, so an owner keeps the colour the user reached even when
 // the picker is cancelled. Closes on a click beside it. Opened with openDialog and awaited.
 // UI thread only.
