@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
+#include <functional>
 #include <QFuture>
 #include <QLabel>
 #include <QPromise>
@@ -10,6 +12,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "controls/control_test_support.h"
+#include "support/list_picking.h"
 #include "support/temp_home.h"
 #include "tressel/app_config/app_config.h"
 #include "tressel/generated/localization_scope.h"
@@ -343,6 +346,52 @@ TEST_F(ExportDialogFixture, AChooserAnsweringAfterTheDialogWentChangesNothing) {
     chooser->answer(home.file("chosen"));
     settle();
     EXPECT_EQ(config.exportDir, home.path());
+}
+
+TEST_F(ExportDialogFixture, EveryEntryOfEveryListCanBeChosenWhereTheUserSeesIt) {
+    ExportVideoDialog* d = open();
+    d->_toggleAdvanced(); // the size, preset and speed lists live in the advanced section
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    settle();
+    // Each list, with what the dialog holds as chosen once an entry of it was clicked.
+    struct List {
+        const char* what;
+        std::function<QWidget*()> face;
+        std::function<ChoiceList*()> open;
+        std::function<int()> count;
+        std::function<QString(int)> entry;
+        std::function<QString()> chosen;
+    };
+    auto strings = [&](const char* what, std::function<CoustomDropDownMenu<QString>*()> box,
+                       std::function<QString()> chosen) {
+        return List{what, [box] { return box(); }, [box] { return box()->listView(); },
+                    [box] { return int(box()->items().size()); }, [box](int i) { return box()->items().at(i); },
+                    std::move(chosen)};
+    };
+    const List lists[] = {
+        strings("frame rate", [d] { return d->frameRateBox(); }, [d] { return QString::number(ExportVideoDialog::kept().frameRate); }),
+        strings("container", [d] { return d->containerBox(); }, [] { return ExportVideoDialog::kept().container; }),
+        {"size", [d] { return d->sizeBox(); }, [d] { return d->sizeBox()->listView(); },
+         [d] { return int(d->sizes().size()); }, [d](int i) { return d->sizes().at(i).text(); },
+         [d] { return d->selectedSize().text(); }},
+        strings("preset", [d] { return d->presetBox(); },
+                [d] { return d->presetEntries().value(ExportVideoDialog::kept().preset); }),
+        strings("speed", [d] { return d->speedBox(); }, [d] { return QString::number(d->speed()); }),
+    };
+    for (const List& list : lists) {
+        ASSERT_GT(list.count(), 1) << list.what;
+        for (int i = 0; i < list.count(); ++i) {
+            const QString met = test::pickEntry(list.face(), list.open, i);
+            EXPECT_TRUE(met.isEmpty()) << list.what << " entry " << i << ": " << met.toStdString();
+            const QString entry = list.entry(i);
+            const bool same = QString(list.what) == QLatin1String("speed")
+                                  ? std::abs(list.chosen().toDouble() - entry.toDouble()) < 1e-9
+                                  : list.chosen() == entry;
+            EXPECT_TRUE(same) << list.what << ": chose " << entry.toStdString() << ", holds "
+                              << list.chosen().toStdString();
+        }
+    }
+    close();
 }
 
 TEST(ExportProgressText, Usec2String) {

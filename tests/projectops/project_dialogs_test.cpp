@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "projectops_support.h"
+#include "support/list_picking.h"
 #include "tressel/ui/widget/dialog/archive_dialog.h"
 #include "tressel/ui/widget/dialog/create_project_dialog.h"
 #include "tressel/ui/widget/menubar/menubar_widget.h"
@@ -215,6 +216,24 @@ TEST_F(ProjectDialogsTest, ClosingGivesNothing) {
     auto shown = ArchiveDialog::show(window.get(), *config, QString(), dialogs);
     auto* dialog = waitForDialog<ArchiveDialog>();
     ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_FALSE(waitTask(std::move(shown)).has_value());
+}
+
+TEST_F(ProjectDialogsTest, EveryPresetSizeCanBeChosenWhereTheUserSeesIt) {
+    auto shown = CreateProjectDialog::show(window.get(), *config, dialogs);
+    auto* dialog = waitForDialog<CreateProjectDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->sizeRadio(1), Qt::LeftButton);
+    const int count = int(CreateProjectDialog::presetSizes().size());
+    for (int i = count - 1; i >= 0; --i) {
+        CustomComboBox<QSizeF>* box = dialog->presetBox();
+        const QString met = pickEntry(box, [box] { return box->listView(); }, i);
+        EXPECT_TRUE(met.isEmpty()) << "preset " << i << ": " << met.toStdString();
+        EXPECT_EQ(dialog->presetIndex(), i);
+        EXPECT_EQ(dialog->currentInfo().size, CreateProjectDialog::presetSizes().at(i));
+    }
     dialog->reject();
     EXPECT_FALSE(waitTask(std::move(shown)).has_value());
 }

@@ -25,6 +25,19 @@ TEST(ResourceGridGeometry, FixedCellsWrapAndSharedCellsStayWithinTheirWidth) {
          18 + 3 * 49.4 + 2 * 10 + 15},
         {"transitions", maxExtentGrid(400, 94, 94.0 / 74, 10, QMarginsF(0, 10, 0, 20), 14), 4, {92.5, 92.5 * 74 / 94},
          10 + 4 * (92.5 * 74 / 94) + 3 * 10 + 20},
+        // Widths just below a whole number of widest cells take one column more, never wider cells.
+        {"stickers, 300 usable", maxExtentGrid(316, 50, 1, 10, QMarginsF(8, 18, 8, 15), 6), 6, {250.0 / 6, 250.0 / 6},
+         18 + 250.0 / 6 + 15},
+        {"stickers, 295 usable", maxExtentGrid(311, 50, 1, 10, QMarginsF(8, 18, 8, 15), 6), 6, {245.0 / 6, 245.0 / 6},
+         18 + 245.0 / 6 + 15},
+        {"stickers, 290 usable: five of 50", maxExtentGrid(306, 50, 1, 10, QMarginsF(8, 18, 8, 15), 5), 5, {50, 50},
+         18 + 50 + 15},
+        {"transitions, 416 usable", maxExtentGrid(416, 94, 94.0 / 74, 10, QMarginsF(0, 10, 0, 20), 5), 5,
+         {75.2, 75.2 * 74 / 94}, 10 + 75.2 * 74 / 94 + 20},
+        {"transitions, 410 usable", maxExtentGrid(410, 94, 94.0 / 74, 10, QMarginsF(0, 10, 0, 20), 5), 5,
+         {74, 74 * 74.0 / 94}, 10 + 74 * 74.0 / 94 + 20},
+        {"transitions, 406 usable: four of 94", maxExtentGrid(406, 94, 94.0 / 74, 10, QMarginsF(0, 10, 0, 20), 4), 4,
+         {94, 74}, 10 + 74 + 20},
         {"no cells", wrapGrid(600, {95, 75}, 8, 12, QMarginsF(10, 0, 10, 0), 0), 5, {95, 75}, 0},
     };
     for (const Case& c : cases) {

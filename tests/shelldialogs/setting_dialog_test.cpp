@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "controls/control_test_support.h"
+#include "support/list_picking.h"
 #include "sorbel/sorbel.h"
 #include "support/temp_home.h"
 #include "tressel/app_config/app_config.h"
@@ -56,6 +57,39 @@ struct SettingFixture : ::testing::Test {
     MessageDialogView* hint() { return qobject_cast<MessageDialogView*>(DialogStack::of(window.get()).top()); }
     std::shared_ptr<Outcome<int>> result;
 };
+
+TEST_F(SettingFixture, EveryEntryOfEveryListCanBeChosenWhereTheUserSeesIt) {
+    for (int i = 0; i < 12; ++i) current.append({QStringLiteral("mic-%1").arg(i), QStringLiteral("Microphone %1").arg(i)});
+    SettingDialog* dialog = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    for (int i = 0; i < dialog->languageBox()->items().size(); ++i) {
+        CustomComboBox<LanguageItem>* box = dialog->languageBox();
+        const QString met = test::pickEntry(box, [box] { return box->listView(); }, i);
+        EXPECT_TRUE(met.isEmpty()) << "language " << i << ": " << met.toStdString();
+        EXPECT_EQ(dialog->languageFaceText(), box->items().at(i).name);
+        // The restart hint that a language choice brings.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hint() != nullptr; }, 5000));
+        hint()->done(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DialogStack::of(window.get()).top() == dialog; }, 5000));
+    }
+    ASSERT_EQ(dialog->micBox()->items().size(), 13);
+    for (int i = 0; i < dialog->micBox()->items().size(); ++i) {
+        CustomComboBox<QString>* box = dialog->micBox();
+        const QString met = test::pickEntry(box, [box] { return box->listView(); }, i);
+        EXPECT_TRUE(met.isEmpty()) << "microphone " << i << ": " << met.toStdString();
+        EXPECT_EQ(dialog->audioDeviceId(), box->items().at(i));
+        EXPECT_EQ(config.inputDevice, box->items().at(i));
+    }
+    for (int i = 0; i < dialog->waveBox()->items().size(); ++i) {
+        CustomComboBox<SettingDialog::AudioWaveItem>* box = dialog->waveBox();
+        const QString met = test::pickEntry(box, [box] { return box->listView(); }, i);
+        EXPECT_TRUE(met.isEmpty()) << "waveform " << i << ": " << met.toStdString();
+        EXPECT_EQ(dialog->waveFaceText(), box->items().at(i).label);
+        EXPECT_EQ(config.waveform, box->items().at(i).value == 1);
+    }
+    dialog->done(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 5000));
+}
 
 TEST_F(SettingFixture, TheDeviceMapStartsWithDefaultAndLaterIdsReplaceEarlierLabels) {
     current = {{"a", "Mic A"}, {"b", "Mic B"}, {"a", "Mic A (USB)"}, {"default", "System"}};

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "controls/control_test_support.h"
+#include "support/list_picking.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 #include "tressel/ui/widget/font/system_font_selector.h"
 #include "tressel/ui/widget/parts/image_button.h"
@@ -179,6 +181,70 @@ TEST(SubtitleDialog, ACancelledPickKeepsTheTemplateColourAndIsWhereThePickerStar
     ASSERT_TRUE(QTest::qWaitFor([&] { return picking->done; }, 5000));
     EXPECT_EQ(f.style.currentColor, QColor(Qt::red));
     EXPECT_EQ(dialog->preview()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    dialog->done(0);
+}
+
+TEST(SubtitleDialog, ThePickerShowsTheTypedColourAsHsl) {
+    Fixture f;
+    SubtitleDialog* dialog = f.open();
+    auto picking = watch(dialog->_showColorPicker());
+    ColorPickerDialog* picker = topPicker(f.window.get());
+    ASSERT_TRUE(picker);
+    // The hexadecimal field: the stock picker's one line field outside its number boxes.
+    QLineEdit* hex = nullptr;
+    for (QLineEdit* field : picker->picker()->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget())) hex = field;
+    }
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->width(), 120);
+    struct Case {
+        const char* typed;
+        int hue, saturation, lightness;
+    };
+    const Case cases[] = {{"#336699", 210, 128, 102}, {"#ff0000", 0, 255, 128}, {"#808080", 0, 0, 128},
+                          {"#ffffff", 0, 0, 255}};
+    for (const Case& c : cases) {
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.style.pickerColor, QColor(QString::fromLatin1(c.typed))) << c.typed;
+        EXPECT_EQ(picker->hslValue(0)->text(), QString::number(c.hue)) << c.typed;
+        EXPECT_EQ(picker->hslValue(1)->text(), QString::number(c.saturation)) << c.typed;
+        EXPECT_EQ(picker->hslValue(2)->text(), QString::number(c.lightness)) << c.typed;
+        EXPECT_TRUE(picker->hslValue(2)->isVisible());
+    }
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picking->done; }, 5000));
+    dialog->done(0);
+}
+
+TEST(SubtitleDialog, EveryEntryOfItsListsCanBeChosenWhereTheUserSeesIt) {
+    Fixture f;
+    QList<FontData> families;
+    for (int i = 0; i < 30; ++i) families.append({QStringLiteral("Family %1").arg(i, 2, 10, QChar('0')), kAnsiCharSet});
+    f.model.setFontFamilies(families);
+    SubtitleDialog* dialog = f.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    const int familyCount = int(dialog->fontSelector()->fonts().size());
+    ASSERT_EQ(familyCount, 30);
+    for (int i = 0; i < familyCount; ++i) {
+        CoustomDropDownMenu<FontData>* menu = dialog->fontSelector()->menu();
+        const QString family = dialog->fontSelector()->fonts().at(i).name;
+        const QString met = test::pickEntry(menu, [menu] { return menu->listView(); }, i, 240);
+        EXPECT_TRUE(met.isEmpty()) << "family " << i << ": " << met.toStdString();
+        EXPECT_EQ(f.style.fontFamily, family);
+        EXPECT_EQ(dialog->fontSelector()->menu()->text(), family);
+        if (menu->isListOpen()) menu->closeList();
+    }
+    for (int i = 0; i < fontSizes().size(); ++i) {
+        CoustomDropDownMenu<QString>* menu = dialog->sizeMenu();
+        const QString met = test::pickEntry(menu, [menu] { return menu->listView(); }, i, 240);
+        EXPECT_TRUE(met.isEmpty()) << "size " << fontSizes().at(i).toStdString() << ": " << met.toStdString();
+        EXPECT_EQ(f.style.fontSize, fontSizes().at(i).toInt());
+        EXPECT_EQ(dialog->sizeMenu()->text(), fontSizes().at(i));
+        if (menu->isListOpen()) menu->closeList();
+    }
     dialog->done(0);
 }
 

@@ -124,6 +124,9 @@ public:
     CustomSpinBox* widthBox() const { return _widthBox; }
     CustomSpinBox* heightBox() const { return _heightBox; }
     CustomSpinBox* bitRateBox() const { return _bitRateBox; }
+    CoustomDropDownMenu<QString>* frameRateBox() const { return _frameRateBox; }
+    CoustomDropDownMenu<QString>* containerBox() const { return _containerBox; }
+    CoustomDropDownMenu<QString>* speedBox() const { return _speedBox; }
     CoustomDropDownMenu<VideoSize>* sizeBox() const { return _sizeBox; }
     CoustomDropDownMenu<QString>* presetBox() const { return _presetBox; }
 

@@ -10,6 +10,7 @@
 #include "tressel/ui/widget/edit/media_crop_widget.h"
 #include "tressel/ui/widget/edit/media_edit_widget.h"
 #include "tressel/ui/widget/edit/panel_parts.h"
+#include "tressel/ui/widget/parts/scroll_keys.h"
 
 namespace tressel {
 
@@ -31,6 +32,7 @@ MediaPagesWidget::MediaPagesWidget(const QString& name, Heights heights, EditPro
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _scroll = new QScrollArea(this);
+    passScrollKeys(_scroll);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

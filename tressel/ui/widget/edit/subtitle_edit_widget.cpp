@@ -18,6 +18,7 @@
 #include "tressel/ui/widget/parts/asset_image.h"
 #include "tressel/ui/widget/parts/control_style.h"
 #include "tressel/ui/widget/parts/custom_spin_box.h"
+#include "tressel/ui/widget/parts/scroll_keys.h"
 #include "tressel/ui/widget/parts/text_field_key_filter.h"
 
 namespace tressel {
@@ -107,6 +108,7 @@ SubtitleEditWidget::SubtitleEditWidget(EditProjectPtr project, TrackViewportMode
     outer->addLayout(header);
 
     auto* scroll = new QScrollArea(this);
+    passScrollKeys(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #subtitleRows { background: white; }"));

@@ -4,7 +4,12 @@
 // The control owns one ChoicePopup. The list is placed once, when it opens, at the control's
 // left edge just below it; a press beside the list closes it without a choice; destroying the
 // popup (with its control) removes the list at once, so no overlay outlives the control.
-// UI thread only.
+//
+// In the main window a list lies in the window's overlay; a list without a fixed height stops
+// at the window's bottom and scrolls. A dialog is a window of its own, often smaller than its
+// lists: a list that does not fit there floats above it, in full below the control where the
+// screen has room, else in full above it, else on the roomier side at the height there is,
+// scrolling to every entry. UI thread only.
 #include <QColor>
 #include <QPointer>
 #include <functional>
@@ -45,6 +50,8 @@ public:
 
 private:
     void removeEntry();
+    // Where a floating list of `width` and full height `full` goes, in screen coordinates.
+    QRect floatingRect(int width, int full, int gap) const;
 
     QWidget* _control;
     QPointer<OverlayEntry> _entry;

@@ -25,10 +25,29 @@ void OverlayEntry::setContent(QWidget* content, const QRect& rect) {
     content->show();
 }
 
+void OverlayEntry::setFloatingContent(QWidget* content, const QRect& globalRect) {
+    if (!_floating) {
+        // A tool-tip window: no frame, never activated, above its parent window; a child of
+        // the entry, so it goes with it.
+        _floating = new QWidget(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        _floating->setObjectName(QStringLiteral("tresselFloatingList"));
+        _floating->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    _content = content;
+    content->setParent(_floating);
+    content->setGeometry(QRect(QPoint(0, 0), globalRect.size()));
+    content->show();
+    _floating->setGeometry(globalRect);
+    _floating->show();
+    _floating->raise();
+}
+
 void OverlayEntry::dismiss() {
     if (_dismissed) return;
     _dismissed = true;
     _onOutsidePress = nullptr;
+    // A window of its own does not hide with its parent widget.
+    if (_floating) _floating->hide();
     hide();
     deleteLater();
 }

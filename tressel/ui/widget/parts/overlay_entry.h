@@ -4,7 +4,10 @@
 //
 // The entry is a child widget of the top-level window, kept over the window's contents and
 // resized with it. Its own ground is all but transparent (alpha 1/255), so it catches the
-// outside press without changing what the window shows. UI thread only.
+// outside press without changing what the window shows. A child that does not fit the window
+// (a list below a control near a dialog's edge) floats instead in a frameless window of its
+// own above that window, wherever the screen has room; the entry still catches the presses
+// beside it in the window. UI thread only.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -20,7 +23,12 @@ public:
 
     // Places `content` (reparented into the entry) at `rect`, given in window coordinates.
     void setContent(QWidget* content, const QRect& rect);
+    // Places `content` (reparented into a frameless window above the entry's window) at
+    // `globalRect`, in screen coordinates.
+    void setFloatingContent(QWidget* content, const QRect& globalRect);
     QWidget* content() const { return _content; }
+    // The window that holds a floating content, null while the content lies in the entry.
+    QWidget* floatingWindow() const { return _floating; }
 
     // Hides the entry at once and deletes it from the event loop, so that it can be removed
     // from inside one of its own event handlers. Forgets the outside-press callback.
@@ -37,6 +45,7 @@ protected:
 private:
     QPointer<QWidget> _window;
     QPointer<QWidget> _content;
+    QPointer<QWidget> _floating;
     std::function<void()> _onOutsidePress;
     bool _dismissed = false;
 };

@@ -1,5 +1,6 @@
 #include "tressel/ui/widget/parts/scroll_text_widget.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -24,6 +25,8 @@ ScrollTextWidget::ScrollTextWidget(const QString& text, const QFont& font, const
 }
 
 ScrollTextWidget::~ScrollTextWidget() = default;
+
+void ScrollTextWidget::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 void ScrollTextWidget::setText(const QString& text) {
     _label->setText(text);

@@ -22,6 +22,10 @@ public:
     int scrollOffset() const;
     int maxScrollOffset() const;
 
+protected:
+    // The text scrolls by itself; keys go on to the views around it.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void scheduleJump();
 

@@ -236,7 +236,8 @@ void _MaterialList::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    ResourceGridView::keyPressEvent(event);
+    // Delete is the grid's only key; the arrows step the play position, Space plays.
+    event->ignore();
 }
 
 void _MaterialList::wheelEvent(QWheelEvent* event) {

@@ -1,6 +1,7 @@
 #include "tressel/ui/widget/resource/resource_grid.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -69,7 +70,10 @@ GridGeometry maxExtentGrid(double width, double maxCellWidth, double aspect, dou
     grid.margins = margins;
     grid.count = count;
     const double usable = std::max(0.0, width - margins.left() - margins.right());
-    grid.columns = std::max(1, int(std::ceil(usable / (maxCellWidth + spacing))));
+    // n cells are at most maxCellWidth wide when n x maxCellWidth + (n - 1) x spacing covers the
+    // usable width; the fewest such n (the allowance keeps a quotient that is whole but for
+    // rounding from counting one column too many).
+    grid.columns = std::max(1, int(std::ceil((usable + spacing) / (maxCellWidth + spacing) - 1e-9)));
     const double cellWidth = std::max(0.0, (usable - spacing * (grid.columns - 1)) / grid.columns);
     grid.cell = QSizeF(cellWidth, aspect > 0 ? cellWidth / aspect : cellWidth);
     return grid;
@@ -186,6 +190,8 @@ void ResourceGridView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ResourceGridView::leaveEvent(QEvent*) { setHovered(-1); }
+
+void ResourceGridView::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 bool ResourceGridView::viewportEvent(QEvent* event) {
     // The pointer may leave the cells for the scroll bar without leaving the view.

@@ -67,6 +67,8 @@ protected:
         event->accept();
         _page->_onDoubleClick(event);
     }
+    // The list scrolls with the pointer only; keys go on to the application keys.
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
         updateRange(_page->rowCount());
