@@ -516,37 +516,36 @@ TEST_F(AutoSaveStepsTest, AnOperationDuringAnAutoSaveMakesItStale) {
 
 // --- real kills ------------------------------------------------------------------------------
 
-// The child run of the kill test below: a saved, then modified project auto-saved over and over,
-// starting as after a start (nothing on offer). It says where its files are and counts the
-// auto-saves it has finished. Skipped in a plain run.
-TEST_F(ProjectOpsTest, AutoSavesUntilKilled) {
-    if (qEnvironmentVariableIsEmpty("TRESSEL_AUTOSAVE_CHILD")) GTEST_SKIP() << "the child of a kill test";
-    const QString saved = home.file(QStringLiteral("P/a.orv2"));
-    QDir().mkpath(QFileInfo(saved).absolutePath());
-    addPicture(QStringLiteral("media/picture0.png"));
-    saveAt(saved);
-    config->autoSavePath.clear();
-    waitTask(config->flush());
-    std::printf("config %s\nautosave %s\n", qPrintable(configPath), qPrintable(WorksController::autoSavePathFor(saved)));
-    std::fflush(stdout);
-    for (int n = 1; n <= 500; ++n) {
-        addPicture(QStringLiteral("media/picture%1.png").arg(n));
-        waitTask(controller()->autoSaveWorks());
-        std::printf("saved %d\n", n);
-        std::fflush(stdout);
-    }
-}
-
-// The child above is killed after a few of its auto-saves, at whatever moment of the next one
+// A child run of this test is killed after a few of its auto-saves, at whatever moment of the next one
 // it has reached: a start then offers the latest whole auto-save, or nothing before the first.
 TEST_F(ProjectOpsTest, AKilledAutoSaveLeavesTheLatestWholeOne) {
+    if (!qEnvironmentVariableIsEmpty("TRESSEL_AUTOSAVE_CHILD")) {
+        // The child run, which the test starts of itself: a saved, then modified project
+        // auto-saved over and over, starting as after a start (nothing on offer). It says where
+        // its files are and counts the auto-saves it has finished.
+        const QString saved = home.file(QStringLiteral("P/a.orv2"));
+        QDir().mkpath(QFileInfo(saved).absolutePath());
+        addPicture(QStringLiteral("media/picture0.png"));
+        saveAt(saved);
+        config->autoSavePath.clear();
+        waitTask(config->flush());
+        std::printf("config %s\nautosave %s\n", qPrintable(configPath), qPrintable(WorksController::autoSavePathFor(saved)));
+        std::fflush(stdout);
+        for (int n = 1; n <= 500; ++n) {
+            addPicture(QStringLiteral("media/picture%1.png").arg(n));
+            waitTask(controller()->autoSaveWorks());
+            std::printf("saved %d\n", n);
+            std::fflush(stdout);
+        }
+        return;
+    }
     for (int killAfter = 0; killAfter < 6; ++killAfter) {
         SCOPED_TRACE(killAfter);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TRESSEL_AUTOSAVE_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AutoSavesUntilKilled")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKilledAutoSaveLeavesTheLatestWholeOne")});
         QString childConfig, autoSave;
         int saves = 0;
         QByteArray pending;
