@@ -23,6 +23,7 @@
 #include "tressel/ui/app/single_instance_manager.h"
 #include "tressel/ui/app/windows_app.h"
 #include "tressel/ui/view_model/language_provider.h"
+#include "tressel/ui/widget/dialog/desktop_notice.h"
 #include "tressel/ui/widget/dialog/file_dialogs.h"
 
 namespace tressel {
@@ -172,6 +173,7 @@ QCoro::Task<> PlatformApp::run() {
         startupLanguage.loadLocale();
     }
     LocalizationScope::install(LanguageProvider::locale());
+    installDesktopOpenNotice();
     _done("language");
 
     _window->applyWindowOptions(LanguageProvider::getAppName());
