@@ -1,5 +1,13 @@
 include(GoogleTest OPTIONAL)
 
+# The Qt programs the build runs itself (the asset renderers) want a runtime folder, which a
+# shell outside a desktop session does not name: each run would warn "XDG_RUNTIME_DIR not set".
+# They get a private one in the build folder: COMMAND ${TRESSEL_TOOL_ENV} $<TARGET_FILE:tool> ...
+set(TRESSEL_TOOL_RUNTIME_DIR ${CMAKE_BINARY_DIR}/tool-runtime)
+file(MAKE_DIRECTORY ${TRESSEL_TOOL_RUNTIME_DIR})
+file(CHMOD ${TRESSEL_TOOL_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TRESSEL_TOOL_ENV ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${TRESSEL_TOOL_RUNTIME_DIR})
+
 # tressel_add_test_dir(<label> [LIBS <targets...>] [LOCK <resource>])
 # Builds every *.cpp of the calling folder into one GoogleTest program named test_<label>,
 # registers its tests with CTest under the label, and gives it the shared test support. Tests

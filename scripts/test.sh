@@ -9,7 +9,10 @@ build=${TRESSEL_BUILD_DIR:-$root/build}
 
 "$root/scripts/check-co-await.pl"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" ${TRESSEL_CMAKE_ARGS:-}
+# The tests and benchmarks are switched on every time: the build folder's cache may hold them off
+# (scripts/run.sh builds the editor alone there), and ctest would then run the test programs of
+# an older build. TRESSEL_CMAKE_ARGS come after, so they can still switch the benchmarks off.
+"$root/scripts/build.sh" -DTRESSEL_BUILD_TESTS=ON -DTRESSEL_BUILD_BENCH=ON ${TRESSEL_CMAKE_ARGS:-}
 
 . "$root/scripts/pulse-env.sh"
 xvfb_pid=""
@@ -48,4 +51,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0
 
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+# A build without tests is a failure, not an empty success.
+ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 900 "$@"

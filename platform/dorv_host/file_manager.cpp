@@ -4,11 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 #include "platform/dorv_host/dorv_host.h"
+#include "tressel/runtime/desktop_open.h"
 #include "tressel/runtime/ui_call.h"
 
 namespace dorv {
@@ -16,7 +16,8 @@ namespace dorv {
 namespace {
 
 void openFolder(const QString& folder) {
-    tressel::postToUi([folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    // A desktop without a file manager shows a notice instead of nothing.
+    tressel::postToUi([folder] { tressel::openOnDesktop(QUrl::fromLocalFile(folder)); });
 }
 
 } // namespace

@@ -14,6 +14,12 @@ constexpr int kEncoderNice = 5;
 
 // Whether the encoder takes NV12 pictures as they are (x264 works in NV12 itself): the frames
 // the engine sends then reach it without a conversion.
+// The encoders speak at warning level: what they say at info level (x264's statistics, the AAC
+// encoder's average quantiser) is said at every export's end and tells the user nothing. The
+// libraries' log hears a context's message shifted by its offset, so its info lines fall below
+// the level that is printed and its warnings and errors still come through.
+void logAtWarningLevel(AVCodecContext* ctx) { ctx->log_level_offset = AV_LOG_INFO - AV_LOG_WARNING; }
+
 bool takesNv12(const AVCodec* codec) {
     for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
         if (*f == AV_PIX_FMT_NV12) return true;
@@ -38,6 +44,7 @@ void AudioStreamEncoder::open(AVCodecID id, bool globalHeader) {
     if (!codec) throw HostError(QStringLiteral("no encoder for %1").arg(QLatin1String(avcodec_get_name(id))));
     av::CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx) throw HostError(QStringLiteral("out of memory"));
+    logAtWarningLevel(ctx.get());
     ctx->sample_rate = _params.sampleRate;
     av_channel_layout_default(&ctx->ch_layout, _params.channelNum);
     ctx->bit_rate = _params.bitrate > 0 ? _params.bitrate : 128000;
@@ -180,6 +187,7 @@ void VideoStreamEncoder::open(AVCodecID id, bool globalHeader) {
     if (!codec) throw HostError(QStringLiteral("no encoder for %1").arg(QLatin1String(avcodec_get_name(id))));
     av::CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx) throw HostError(QStringLiteral("out of memory"));
+    logAtWarningLevel(ctx.get());
     ctx->width = _params.width;
     ctx->height = _params.height;
     ctx->time_base = AVRational{1, _params.fps};

@@ -2,12 +2,15 @@
 // back with libavformat.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "media_fixtures.h"
@@ -119,6 +122,26 @@ TEST(HostExport, WritesEachContainerWithItsCodecs) {
             EXPECT_EQ(r.videoFrames, 0);
         }
         if (c.tag) { EXPECT_EQ(r.videoTag, c.tag); }
+    }
+}
+
+// What a whole export prints on the standard error: the encoders' own statistics (x264's frame
+// and macroblock counts, AAC's average quantiser) come at every export's end and must not.
+TEST(HostExport, AnExportPrintsNoEncoderStatistics) {
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    dup2(captured.handle(), 2);
+    for (const char* name : {"quiet.mp4", "quiet.avi"}) runExport({name});
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    captured.seek(0);
+    const QString printed = QString::fromUtf8(captured.readAll());
+    for (const char* statistic : {"frame I:", "mb I  I16..4", "kb/s:", "Qavg:", "[libx264 @", "[aac @"}) {
+        EXPECT_FALSE(printed.contains(QLatin1String(statistic))) << statistic << " in:\n" << printed.toStdString();
     }
 }
 
@@ -260,11 +283,13 @@ TEST(HostExport, EncoderThreadsRunBelowTheThreadThatOpensThem) {
     {
         dorv::VideoStreamEncoder encoder(dorv::VideoEncoderParams{320, 240, 30, 0, 1});
         EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own);
+        // Five steps lower, as far as the lowest there is: a suite run at 19 keeps them at 19.
+        const int expected = std::min(own + 5, 19);
         int started = 0, lowered = 0;
         for (const auto& [tid, nice] : threadNiceValues()) {
             if (before.count(tid)) continue;
             ++started;
-            if (nice > own) ++lowered;
+            if (nice == expected) ++lowered;
         }
         EXPECT_GT(started, 0);
         EXPECT_EQ(lowered, started);

@@ -272,6 +272,64 @@ TEST_F(ProjectDialogsTest, TheSaveDialogAddsTheProjectExtension) {
     }
 }
 
+// The program's file dialogs open in the folder of the open project, else where the same dialog
+// was last used in this run, else in the home folder; never in the folder the program happened
+// to be started from.
+TEST_F(ProjectDialogsTest, TheFileDialogsOpenWhereTheUserWorks) {
+    DialogFolders::reset();
+    ASSERT_NE(QDir::currentPath(), QDir::homePath()) << "the test could not tell the two apart";
+    QtFileDialogs fileDialogs;
+    const auto openProject = [&]() -> QCoro::Task<> {
+        auto asking = openProjectFileDialog(window.get());
+        co_await asking;
+    };
+    const auto saveProject = [&]() -> QCoro::Task<> {
+        auto asking = fileDialogs.saveFile(window.get(), s().save(), "a.orv2", "*.orv2", "orv2");
+        co_await asking;
+    };
+    const auto importMedia = [&]() -> QCoro::Task<> {
+        auto asking = fileDialogs.openFiles(window.get(), {QStringLiteral("All(*)")});
+        co_await asking;
+    };
+    const std::pair<const char*, std::function<QCoro::Task<>()>> kinds[] = {
+        {"open", openProject}, {"save", saveProject}, {"import", importMedia}};
+    QString project;
+    DialogFolders::setOpenProject([&project] { return project; });
+    // The folder a dialog shows when it opens; it is closed again with `chosen` when given.
+    const auto shownFolder = [&](const std::function<QCoro::Task<>()>& open, const QString& chosen = QString()) {
+        auto asking = open();
+        auto* dialog = waitForDialog<QFileDialog>();
+        if (!dialog) return QStringLiteral("no dialog");
+        const QString shown = dialog->directory().absolutePath();
+        if (chosen.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(QFileInfo(chosen).absolutePath());
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        waitTask(std::move(asking));
+        return shown;
+    };
+    for (const auto& [kind, open] : kinds) {
+        SCOPED_TRACE(kind);
+        const QString used = home.file(QStringLiteral("used-by-%1").arg(kind));
+        ASSERT_TRUE(QDir().mkpath(used));
+        // The save dialog is given a new name: an existing one would ask before replacing it.
+        const bool saving = QLatin1String(kind) == QLatin1String("save");
+        const QString chosen = QDir(used).filePath(saving ? QStringLiteral("new.orv2") : QStringLiteral("chosen.orv2"));
+        if (!saving) { ASSERT_TRUE(writeFile(chosen, "x")); }
+        project.clear();
+        EXPECT_EQ(shownFolder(open, chosen), QDir::homePath()) << "nothing used yet, no project";
+        EXPECT_EQ(shownFolder(open), used) << "the folder this dialog was last used in";
+        const QString projectFolder = home.file(QStringLiteral("project-of-%1").arg(kind));
+        ASSERT_TRUE(QDir().mkpath(projectFolder));
+        project = QDir(projectFolder).filePath(QStringLiteral("p.orv2"));
+        EXPECT_EQ(shownFolder(open), projectFolder) << "the open project's folder comes first";
+    }
+    DialogFolders::reset();
+}
+
 
 // Whether `text` holds a Chinese character.
 bool hasChinese(const QString& text) {

@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <cstdio>
 
+#include "platform/dorv_host/host_log.h"
+#include "platform/dorv_host/host_services.h"
 #include "projectops_support.h"
 #include "tressel/ui/widget/dialog/archive_dialog.h"
 #include "tressel/ui/widget/dialog/create_project_dialog.h"
@@ -17,6 +19,7 @@
 #include "tressel/ui/widget/parts/custom_combo_box.h"
 #include "tressel/ui/widget/parts/choice_list.h"
 #include "tressel/ui/widget/parts/styled_radio_button.h"
+#include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/undo/material_changes.h"
 #include "tressel/undo/structure_changes.h"
 #include "tressel/ui/view_model/edit_image_slice.h"
@@ -516,37 +519,36 @@ TEST_F(AutoSaveStepsTest, AnOperationDuringAnAutoSaveMakesItStale) {
 
 // --- real kills ------------------------------------------------------------------------------
 
-// The child run of the kill test below: a saved, then modified project auto-saved over and over,
-// starting as after a start (nothing on offer). It says where its files are and counts the
-// auto-saves it has finished. Skipped in a plain run.
-TEST_F(ProjectOpsTest, AutoSavesUntilKilled) {
-    if (qEnvironmentVariableIsEmpty("TRESSEL_AUTOSAVE_CHILD")) GTEST_SKIP() << "the child of a kill test";
-    const QString saved = home.file(QStringLiteral("P/a.orv2"));
-    QDir().mkpath(QFileInfo(saved).absolutePath());
-    addPicture(QStringLiteral("media/picture0.png"));
-    saveAt(saved);
-    config->autoSavePath.clear();
-    waitTask(config->flush());
-    std::printf("config %s\nautosave %s\n", qPrintable(configPath), qPrintable(WorksController::autoSavePathFor(saved)));
-    std::fflush(stdout);
-    for (int n = 1; n <= 500; ++n) {
-        addPicture(QStringLiteral("media/picture%1.png").arg(n));
-        waitTask(controller()->autoSaveWorks());
-        std::printf("saved %d\n", n);
-        std::fflush(stdout);
-    }
-}
-
-// The child above is killed after a few of its auto-saves, at whatever moment of the next one
+// A child run of this test is killed after a few of its auto-saves, at whatever moment of the next one
 // it has reached: a start then offers the latest whole auto-save, or nothing before the first.
 TEST_F(ProjectOpsTest, AKilledAutoSaveLeavesTheLatestWholeOne) {
+    if (!qEnvironmentVariableIsEmpty("TRESSEL_AUTOSAVE_CHILD")) {
+        // The child run, which the test starts of itself: a saved, then modified project
+        // auto-saved over and over, starting as after a start (nothing on offer). It says where
+        // its files are and counts the auto-saves it has finished.
+        const QString saved = home.file(QStringLiteral("P/a.orv2"));
+        QDir().mkpath(QFileInfo(saved).absolutePath());
+        addPicture(QStringLiteral("media/picture0.png"));
+        saveAt(saved);
+        config->autoSavePath.clear();
+        waitTask(config->flush());
+        std::printf("config %s\nautosave %s\n", qPrintable(configPath), qPrintable(WorksController::autoSavePathFor(saved)));
+        std::fflush(stdout);
+        for (int n = 1; n <= 500; ++n) {
+            addPicture(QStringLiteral("media/picture%1.png").arg(n));
+            waitTask(controller()->autoSaveWorks());
+            std::printf("saved %d\n", n);
+            std::fflush(stdout);
+        }
+        return;
+    }
     for (int killAfter = 0; killAfter < 6; ++killAfter) {
         SCOPED_TRACE(killAfter);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TRESSEL_AUTOSAVE_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AutoSavesUntilKilled")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKilledAutoSaveLeavesTheLatestWholeOne")});
         QString childConfig, autoSave;
         int saves = 0;
         QByteArray pending;
@@ -656,32 +658,115 @@ TEST_F(ProjectOpsTest, OpeningAnOlderProjectConvertsAndOpensIt) {
     EXPECT_TRUE(dialogStack().isEmpty()) << "the progress box closes after a successful open";
 }
 
-TEST_F(ProjectOpsTest, AFileThatCannotBeLoadedChangesNothingAndAnUnsupportedVersionLeavesAnUntitledProject) {
+// What the host's log holds so far.
+QString hostLog() {
+    if (auto* services = dynamic_cast<dorv::HostServices*>(&EmbededPlatform::instance().host())) services->flushLog();
+    return QString::fromUtf8(readFile(dorv::HostLog::logFilePath()));
+}
+
+// A file that cannot be opened: the message says which file and why, in the running language,
+// and the log says the same; the open project, its path and its materials stay as they were.
+TEST_F(ProjectOpsTest, AFileThatCannotBeLoadedSaysWhyAndChangesNothing) {
     addPicture(QStringLiteral("media/picture.png"));
     const QString saved = home.file(QStringLiteral("keep.orv2"));
     saveAt(saved);
+    QByteArray cut = readFile(saved);
+    cut.truncate(cut.size() / 2);
+    QByteArray deep = "<DorvEdit Version=\"1.0.0\">";
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    // Cut anywhere, the file ends inside an element on its last line.
+    const qsizetype cutLines = cut.count('\n') + 1;
+    struct Case {
+        const char* name;
+        QByteArray bytes; // a folder of that name when null
+        QString english;
+        QString chinese;
+    };
+    const std::vector<Case> cases{
+        {"folder.orv2", QByteArray(), "cannot be read", "无法读取"},
+        {"text.orv2", "not a project", "not a project file", "不是工程文件"},
+        {"other.orv2", "<Other Version=\"1.0.0\"/>", "not a project file", "不是工程文件"},
+        {"picture.orv2", "\x89PNG\r\n\x1a\n\xff\xfe\x00", "not a project file", "不是工程文件"},
+        {"notes.txt", "<DorvEdit Version=\"1.0.0\"/>", "not a project file", "不是工程文件"},
+        {"empty.orv2", "", "damaged at line 1", "第 1 行已损坏"},
+        {"cut.orv2", cut, QStringLiteral("damaged at line %1").arg(cutLines), QStringLiteral("第 %1 行已损坏").arg(cutLines)},
+        {"tag.orv2", "<DorvEdit Version=\"1.0.0\">\n  <Resource/>\n  <Timeline><classify></Timeline>\n</DorvEdit>\n",
+         "damaged at line 3", "第 3 行已损坏"},
+        {"bytes.orv2", "<DorvEdit Version=\"1.0.0\">\n<Resource/>\n<Timeline>\xff</Timeline>\n</DorvEdit>\n",
+         "damaged at line 3", "第 3 行已损坏"},
+        {"old.orv", "<DorvMVEditor>\n<Preview>\n</Oops>\n", "damaged at line 3", "第 3 行已损坏"},
+        {"deep.orv2", deep, "beyond the size limits", "超出大小限制"},
+        {"long.orv2",
+         "<DorvEdit Version=\"1.0.0\"><Timeline><classify type=\"1\" row=\"0\"><sourceItem><type>1</type>"
+         "<path>x.png</path><start>3000000</start><duration>30</duration></sourceItem></classify></Timeline></DorvEdit>",
+         "beyond the size limits", "超出大小限制"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path;
+        if (c.bytes.isNull()) {
+            path = home.file(QString::fromLatin1(c.name));
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            path = writeHomeFile(QString::fromLatin1(c.name), c.bytes);
+        }
+        auto open = controller()->loadWorks(path);
+        MessageDialogView* message = waitForMessage();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(text(message), s().project_loading_failed() + QStringLiteral("\n") + QString::fromLatin1(c.name) +
+                                     QStringLiteral("：") + c.chinese);
+        press(message, 0);
+        waitTask(std::move(open));
+        EXPECT_TRUE(hostLog().contains(QStringLiteral("project load failed: ") + path + QStringLiteral(": ") + c.english));
+        EXPECT_EQ(app->worksPath(), saved);
+        EXPECT_EQ(resource->materials.size(), 1);
+    }
 
-    const QString broken = writeHomeFile(QStringLiteral("broken.orv2"), "not a project");
-    auto open = controller()->loadWorks(broken);
+    // In English, with the whole text in view.
+    useLanguage(QStringLiteral("en"));
+    const QString longName = writeHomeFile(QStringLiteral("a project with a rather long name.orv2"), "no project");
+    auto open = controller()->loadWorks(longName);
     MessageDialogView* message = waitForMessage();
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(text(message), s().project_loading_failed());
+    const QString expected = QStringLiteral("loading failed\na project with a rather long name.orv2: not a project file");
+    EXPECT_EQ(text(message), expected);
+    EXPECT_GE(message->width(), int(WorksController::calcTextSize(expected)) + 120);
     press(message, 0);
     waitTask(std::move(open));
-    EXPECT_EQ(app->worksPath(), saved);
-    EXPECT_EQ(resource->materials.size(), 1);
+    useLanguage(QStringLiteral("zh"));
+}
 
-    const QString future = writeHomeFile(QStringLiteral("future.orv2"), "<DorvEdit Version=\"9.0.0\"/>");
-    auto openFuture = controller()->loadWorks(future);
-    message = waitForMessage();
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(text(message), s().project_is_unsupported());
-    press(message, 0);
-    waitTask(std::move(openFuture));
-    EXPECT_TRUE(app->worksPath().isEmpty()) << "a later Save must not write the emptied project over keep.orv2";
-    EXPECT_TRUE(resource->materials.isEmpty());
-    EXPECT_FALSE(stack.isChanged());
-    EXPECT_FALSE(config->worksHistory.contains(future));
+// A project of a newer version: its own message, with the file's name and why; the project is
+// left empty and untitled.
+TEST_F(ProjectOpsTest, AnUnsupportedVersionSaysSoAndLeavesAnUntitledProject) {
+    addPicture(QStringLiteral("media/picture.png"));
+    const QString saved = home.file(QStringLiteral("keep.orv2"));
+    saveAt(saved);
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* english;
+        const char* chinese;
+    };
+    for (const Case& c : {Case{"future.orv2", "9.0.0", "made by a newer version", "由更新的版本创建"},
+                          Case{"odd.orv2", "x", "of an unknown version", "版本未知"}}) {
+        SCOPED_TRACE(c.name);
+        const QString future = writeHomeFile(QString::fromLatin1(c.name),
+                                             QByteArray("<DorvEdit Version=\"") + c.version + "\"/>");
+        auto openFuture = controller()->loadWorks(future);
+        MessageDialogView* message = waitForMessage();
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(text(message), s().project_is_unsupported() + QStringLiteral("\n") + QString::fromLatin1(c.name) +
+                                     QStringLiteral("：") + QString::fromUtf8(c.chinese));
+        press(message, 0);
+        waitTask(std::move(openFuture));
+        EXPECT_TRUE(hostLog().contains(QStringLiteral("project load failed: ") + future + QStringLiteral(": ") +
+                                       QString::fromLatin1(c.english)));
+        EXPECT_TRUE(app->worksPath().isEmpty()) << "a later Save must not write the emptied project over keep.orv2";
+        EXPECT_TRUE(resource->materials.isEmpty());
+        EXPECT_FALSE(stack.isChanged());
+        EXPECT_FALSE(config->worksHistory.contains(future));
+    }
 }
 
 TEST_F(ProjectOpsTest, AReadErrorAfterTheProjectWasClearedLeavesItUntitled) {
@@ -696,7 +781,7 @@ TEST_F(ProjectOpsTest, AReadErrorAfterTheProjectWasClearedLeavesItUntitled) {
     auto open = controller()->loadWorks(bad);
     MessageDialogView* message = waitForMessage();
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(text(message), s().project_loading_failed());
+    EXPECT_EQ(text(message), s().project_loading_failed() + QStringLiteral("\nbad.orv2：文件已损坏"));
     press(message, 0);
     waitTask(std::move(open));
     EXPECT_TRUE(resource->materials.isEmpty());

@@ -29,9 +29,8 @@ protected:
             if (auto it = durations.find(path); it != durations.end()) answer = dorv::MediaInfoAnswer{1, it->second};
             return ready(answer);
         });
-        extraction.showWaveform = true;
         extraction.waveformCache.clear();
-        extraction.pendingSources.clear();
+        extraction.loadWaveforms(true, {});
     }
     void TearDown() override {
         extraction.pendingSources.clear();
@@ -84,11 +83,13 @@ TEST_F(ExtractionTest, AtMostFourRunAndEachStartsTwoHundredMsAfterItsTrigger) {
 
 TEST_F(ExtractionTest, NothingStartsWhileSwitchedOffAndTheFirstStartsTwoHundredMsAfterSwitchingOn) {
     const QString path = wav("a.wav");
-    extraction.setShowwWaveform(false);
     ConsoleCapture console;
-    extraction.loadWaveforms(false, {{path, info(2'000'000)}});
+    extraction.setShowwWaveform(false);
+    // Every rebuild of the timeline loads again; the hold is said once, not once a rebuild.
+    for (int rebuild = 0; rebuild < 5; ++rebuild) extraction.loadWaveforms(false, {{path, info(2'000'000)}});
     EXPECT_TRUE(extraction.inWorkPaths.isEmpty());
-    EXPECT_TRUE(console.has("WaveformState processQueue showWaveform: false"));
+    EXPECT_EQ(console.lines().count(QStringLiteral("WaveformState processQueue showWaveform: false")), 1)
+        << console.lines().join(u'\n').toStdString();
     QElapsedTimer clock;
     clock.start();
     extraction.setShowwWaveform(true);
@@ -96,6 +97,11 @@ TEST_F(ExtractionTest, NothingStartsWhileSwitchedOffAndTheFirstStartsTwoHundredM
     ASSERT_TRUE(QTest::qWaitFor([&] { return extraction.find(path) != nullptr; }, kWait));
     EXPECT_GE(clock.elapsed(), 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return complete(path); }, kWait));
+    // Switched off again: said again.
+    extraction.setShowwWaveform(false);
+    extraction.loadWaveforms(false, {{path, info(2'000'000)}});
+    EXPECT_EQ(console.lines().count(QStringLiteral("WaveformState processQueue showWaveform: false")), 2);
+    extraction.setShowwWaveform(true);
 }
 
 TEST_F(ExtractionTest, PlaceholderSizeFollowsTheMediaDuration) {

@@ -31,6 +31,7 @@
 #include "tressel/generated/l10n.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/view_model/app_model.h"
+#include "tressel/ui/view_model/language_provider.h"
 #include "tressel/ui/view_model/track_viewport_model.h"
 #include "tressel/ui/widget/dialog/archive_dialog.h"
 #include "tressel/ui/widget/dialog/create_project_dialog.h"
@@ -75,6 +76,24 @@ MessageDialog<int> savePromptDialog(const S& s) {
 MessageDialog<int> missingWorksDialog(const S& s) {
     return MessageDialog<int>{kHintSize, s.hint(), s.fileNoExist(), {{s.delete_(), 1}, {s.cancel(), 0}}, Qt::AlignRight,
                               /*defaultButton=*/0, /*cancelButton=*/1};
+}
+
+// The message of an open that failed: the program's own text, then the file's name and why,
+// in the running language; the log has the same in English. Wide enough for its longest line.
+MessageDialog<int> failedOpenDialog(const S& s, const QString& text, const QString& path,
+                                    const WorksLoadFailure& failure) {
+    Logger::loge(logText(failure, path));
+    const bool english = LanguageProvider::isEnglish();
+    const QString full = text + QLatin1Char('\n') + QFileInfo(path).fileName() +
+                         (english ? QStringLiteral(": ") : QStringLiteral("：")) + reasonText(failure, english);
+    return noticeDialog(s, full, QSizeF(std::max(WorksController::calcTextSize(full) + 120, kHintSize.width()),
+                                        kHintSize.height()));
+}
+
+// Shown without waiting, as every notice of an open.
+void showFailedOpen(QWidget* view, const MessageDialog<int>& dialog) {
+    QPointer<QWidget> owner(view);
+    detach([dialog, owner] { return dialog.show(owner); }, "message dialog");
 }
 
 // Writes `bytes` to `path` and forces them to the disk; empty on success, else why not.
@@ -334,8 +353,10 @@ QCoro::Task<> WorksController::_internalReadWorks(QString path) {
         auto reading = reader.read(path);
         info = co_await reading;
     } catch (...) {
-        Logger::loge(QStringLiteral("load works error: ") + errorText(std::current_exception()));
+        const QString error = errorText(std::current_exception());
+        Logger::loge(QStringLiteral("load works error: ") + error);
         info.reset();
+        reader.failure = WorksLoadFailure{WorksLoadFailure::Reason::damaged, 0, error};
     }
     QObject::disconnect(connection);
     // An auto-save still under way wrote the project that the reader replaced.
@@ -351,12 +372,15 @@ QCoro::Task<> WorksController::_internalReadWorks(QString path) {
             app.setWorksArchived(false);
             stack.clearHistory();
         }
-        _noticeLater(s.project_loading_failed());
+        showFailedOpen(context.view, failedOpenDialog(s, s.project_loading_failed(), path,
+                                                      reader.failure.value_or(WorksLoadFailure{})));
         co_return;
     }
     if (info->type == WorksType::versionIsUnsupported) {
         closeProgress();
-        _noticeLater(s.project_is_unsupported());
+        showFailedOpen(context.view,
+                       failedOpenDialog(s, s.project_is_unsupported(), path,
+                                        reader.failure.value_or(WorksLoadFailure{WorksLoadFailure::Reason::unknownVersion, 0, QString()})));
     } else if (!info->missingFiles.isEmpty()) {
         closeProgress();
         const QString text = missingFilesText(s.materialNoExist(int(info->missingFiles.size()), QString()),

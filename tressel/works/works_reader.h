@@ -17,6 +17,7 @@
 #include "tressel/ui/view_model/edit_project.h"
 #include "tressel/ui/view_model/resource_model.h"
 #include "tressel/works/works_info.h"
+#include "tressel/works/xml_element.h"
 
 namespace tressel {
 
@@ -30,6 +31,8 @@ public:
     ResourceModelPtr resource;
     EditProjectPtr project;
     std::function<void(double)> onProgress;
+    // Why the last read gave no result or an unsupported version; nothing after a load.
+    std::optional<WorksLoadFailure> failure;
 
     // By the extension, compared exactly: ".orv2" or ".orv"; anything else gives no result.
     QCoro::Task<std::optional<WorksInfo>> read(QString path);
@@ -45,7 +48,11 @@ public:
     static QString orv2TargetFor(const QString& orvPath);
 };
 
-// The whole file, or nothing when it cannot be read or is larger than `limit` bytes.
-std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit);
+// The whole file, or nothing when it cannot be read or is larger than `limit` bytes; then
+// `failure`, when given, says which.
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit, WorksLoadFailure* failure = nullptr);
+// Why `bytes` are no readable document: damaged where the parser stopped, or no project file
+// at all when no element had begun there.
+WorksLoadFailure documentFailure(const QByteArray& bytes, const XmlParseError& error);
 
 } // namespace tressel

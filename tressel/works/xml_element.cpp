@@ -1,5 +1,6 @@
 #include "tressel/works/xml_element.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QHashFunctions>
 #include <QXmlStreamReader>
@@ -358,16 +359,54 @@ QByteArray toIndentedXml(const XmlElement& root) {
     return out;
 }
 
-std::optional<XmlElement> parseXml(const QByteArray& bytes) {
+namespace {
+
+// The line of the first byte that is not UTF-8, and whether an element had begun before it. A
+// line break byte is never part of a longer sequence, so each line decodes on its own.
+XmlParseError notUtf8(const QByteArray& bytes) {
+    XmlParseError error;
+    error.message = QStringLiteral("not UTF-8 text");
+    static const QRegularExpression elementStart(QStringLiteral("<[A-Za-z_]"));
+    qsizetype start = 0;
+    for (qint64 line = 1;; ++line) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes.mid(start, end - start));
+        if (decoder.hasError() || end >= bytes.size()) {
+            error.line = line;
+            error.beforeRoot = !QString::fromUtf8(bytes.left(start)).contains(elementStart) &&
+                               !text.left(text.indexOf(QChar(0xFFFD))).contains(elementStart);
+            return error;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::optional<XmlElement> parseXml(const QByteArray& bytes, XmlParseError* error) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
+    if (decoder.hasError()) {
+        if (error) *error = notUtf8(bytes);
+        return std::nullopt;
+    }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
 
     QXmlStreamReader reader(text);
+    std::optional<XmlElement> root;
+    const auto refuse = [&](const QString& message, bool tooDeep = false) -> std::optional<XmlElement> {
+        if (error) {
+            error->line = reader.lineNumber();
+            error->beforeRoot = !root;
+            error->tooDeep = tooDeep;
+            error->message = message;
+        }
+        return std::nullopt;
+    };
     reader.setNamespaceProcessing(false);
     SharedStrings shared;
-    std::optional<XmlElement> root;
     std::vector<XmlElement*> open;
     // The nodes of each open element are gathered here, one list per depth whose room is used
     // again and again, and handed over at its end: each element's list is allocated once at its
@@ -375,13 +414,13 @@ std::optional<XmlElement> parseXml(const QByteArray& bytes) {
     std::vector<std::vector<XmlElement::Node>> gathered;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference: return std::nullopt;
+        case QXmlStreamReader::DTD: return refuse(QStringLiteral("a document type declaration"));
+        case QXmlStreamReader::EntityReference: return refuse(QStringLiteral("an undeclared entity"));
         case QXmlStreamReader::StartElement: {
-            if (open.size() >= std::size_t(XmlElement::kMaxDepth)) return std::nullopt;
+            if (open.size() >= std::size_t(XmlElement::kMaxDepth)) return refuse(QStringLiteral("nested too deep"), true);
             XmlElement* element = nullptr;
             if (open.empty()) {
-                if (root) return std::nullopt;
+                if (root) return refuse(QStringLiteral("a second document element"));
                 root.emplace(shared(reader.qualifiedName()));
                 element = &*root;
             } else {
@@ -419,7 +458,8 @@ std::optional<XmlElement> parseXml(const QByteArray& bytes) {
         default: break;
         }
     }
-    if (reader.hasError() || !root) return std::nullopt;
+    if (reader.hasError()) return refuse(reader.errorString());
+    if (!root) return refuse(QStringLiteral("no document element"));
     return root;
 }
 

@@ -103,8 +103,17 @@ QByteArray toCompactXml(const XmlElement& root);
 // indented by two blanks per level; every text trimmed with its runs of whitespace made one blank.
 QByteArray toIndentedXml(const XmlElement& root);
 
+// Where and why parseXml refused a text.
+struct XmlParseError {
+    qint64 line = 0;         // the line (from 1) where the text stopped being readable
+    bool beforeRoot = false; // no document element had begun there: the text is no document of ours
+    bool tooDeep = false;    // nesting deeper than kMaxDepth
+    QString message;         // the parser's words, for logs
+};
+
 // The document element of UTF-8 XML text, or nothing for text that is not UTF-8 or not
-// well-formed, or that has a document type declaration or nesting deeper than kMaxDepth.
-std::optional<XmlElement> parseXml(const QByteArray& bytes);
+// well-formed, or that has a document type declaration or nesting deeper than kMaxDepth; then
+// `error`, when given, says where and why.
+std::optional<XmlElement> parseXml(const QByteArray& bytes, XmlParseError* error = nullptr);
 
 } // namespace tressel

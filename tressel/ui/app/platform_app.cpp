@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
@@ -22,6 +23,8 @@
 #include "tressel/ui/app/single_instance_manager.h"
 #include "tressel/ui/app/windows_app.h"
 #include "tressel/ui/view_model/language_provider.h"
+#include "tressel/ui/widget/dialog/desktop_notice.h"
+#include "tressel/ui/widget/dialog/file_dialogs.h"
 
 namespace tressel {
 
@@ -170,6 +173,7 @@ QCoro::Task<> PlatformApp::run() {
         startupLanguage.loadLocale();
     }
     LocalizationScope::install(LanguageProvider::locale());
+    installDesktopOpenNotice();
     _done("language");
 
     _window->applyWindowOptions(LanguageProvider::getAppName());
@@ -190,6 +194,9 @@ QCoro::Task<> PlatformApp::run() {
     models->language = std::make_unique<LanguageProvider>();
     models->language->loadLocale();
     _models = std::move(models);
+    DialogFolders::setOpenProject([app = QPointer<AppModel>(_models->appModel.get())] {
+        return app ? app->worksPath() : QString();
+    });
     _done("models");
 
     auto* root = new WindowsApp(*_models, _args, _window.get(), _services);

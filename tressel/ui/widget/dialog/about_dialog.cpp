@@ -1,6 +1,5 @@
 #include "tressel/ui/widget/dialog/about_dialog.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/generated/l10n.h"
+#include "tressel/runtime/desktop_open.h"
 #include "tressel/ui/widget/parts/asset_image.h"
 #include "tressel/ui/widget/parts/control_style.h"
 
@@ -73,7 +73,8 @@ AboutServices AboutServices::platform() {
         const std::optional<int64_t> id = co_await std::move(asking);
         co_return id ? std::optional<qint64>(*id) : std::nullopt;
     };
-    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // A desktop without a browser shows a notice instead of nothing.
+    services.openUrl = [](const QUrl& url) { openOnDesktop(url); };
     return services;
 }
 

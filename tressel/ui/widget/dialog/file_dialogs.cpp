@@ -1,11 +1,48 @@
 #include "tressel/ui/widget/dialog/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <memory>
 
 #include "tressel/ui/widget/dialog/dialog_stack.h"
 
 namespace tressel {
+
+namespace {
+
+struct Folders {
+    std::function<QString()> openProject;
+    QHash<int, QString> lastUsed;
+};
+Folders& folders() {
+    static Folders kept;
+    return kept;
+}
+
+} // namespace
+
+void DialogFolders::setOpenProject(std::function<QString()> path) { folders().openProject = std::move(path); }
+
+QString DialogFolders::startFolder(Dialog dialog) {
+    const QString project = folders().openProject ? folders().openProject() : QString();
+    if (!project.isEmpty()) {
+        const QString folder = QFileInfo(project).absolutePath();
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    const QString last = folders().lastUsed.value(int(dialog));
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    return QDir::homePath();
+}
+
+void DialogFolders::remember(Dialog dialog, const QString& path) {
+    if (path.isEmpty()) return;
+    const QFileInfo chosen(path);
+    folders().lastUsed.insert(int(dialog), chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath());
+}
+
+void DialogFolders::reset() { folders() = Folders{}; }
 
 namespace {
 
@@ -23,7 +60,8 @@ QCoro::Task<std::optional<QString>> runFileDialog(QFileDialog* dialog) {
 } // namespace
 
 QCoro::Task<QStringList> QtFileDialogs::openFiles(QWidget* parent, QStringList filters) {
-    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent));
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), QString(),
+                                   DialogFolders::startFolder(DialogFolders::Dialog::importMedia));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -34,12 +72,14 @@ QCoro::Task<QStringList> QtFileDialogs::openFiles(QWidget* parent, QStringList f
     auto showing = openDialog(dialog);
     const int code = co_await showing;
     if (code != QDialog::Accepted) co_return QStringList();
+    if (!chosen->isEmpty()) DialogFolders::remember(DialogFolders::Dialog::importMedia, chosen->first());
     co_return *chosen;
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title, QString fileName,
                                                             QString filter, QString defaultSuffix) {
-    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), title);
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(parent), title,
+                                   DialogFolders::startFolder(DialogFolders::Dialog::saveProject));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
@@ -49,6 +89,7 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QSt
     dialog->selectFile(fileName);
     auto running = runFileDialog(dialog);
     std::optional<QString> chosen = co_await running;
+    if (chosen) DialogFolders::remember(DialogFolders::Dialog::saveProject, *chosen);
     co_return chosen;
 }
 

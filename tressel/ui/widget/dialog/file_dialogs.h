@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,22 @@ public:
 };
 
 using FileDialogsPtr = std::shared_ptr<FileDialogs>;
+
+// The folders the program's own file dialogs open in: the folder of the open project when
+// there is one, else the folder the same dialog was last used in during this run, else the
+// user's home; never the folder the program happened to be started from.
+class DialogFolders {
+public:
+    enum class Dialog { openProject, saveProject, importMedia };
+
+    // Where the open project is (empty while untitled); start-up hands in the application's.
+    static void setOpenProject(std::function<QString()> path);
+    static QString startFolder(Dialog dialog);
+    // The dialog chose `path` (a file or a folder): its folder is where it opens next.
+    static void remember(Dialog dialog, const QString& path);
+    // Forgets the folders of this run and the open project (tests).
+    static void reset();
+};
 
 class QtFileDialogs final : public FileDialogs {
 public:

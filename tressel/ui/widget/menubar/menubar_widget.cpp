@@ -99,7 +99,8 @@ MenubarServices MenubarServices::platform() {
 }
 
 QCoro::Task<std::optional<QString>> openProjectFileDialog(QWidget* owner) {
-    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(owner));
+    auto* dialog = new QFileDialog(DialogStack::mainWindowOf(owner), QString(),
+                                   DialogFolders::startFolder(DialogFolders::Dialog::openProject));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     // One filter, labelled by its own patterns: a filter without a "(...)" part is shown as it
@@ -110,6 +111,7 @@ QCoro::Task<std::optional<QString>> openProjectFileDialog(QWidget* owner) {
     auto showing = openDialog(dialog);
     const int code = co_await showing;
     if (code != QDialog::Accepted || !*chosen || (*chosen)->isEmpty()) co_return std::nullopt;
+    DialogFolders::remember(DialogFolders::Dialog::openProject, **chosen);
     co_return *chosen;
 }
 

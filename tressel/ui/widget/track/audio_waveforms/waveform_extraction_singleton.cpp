@@ -95,9 +95,14 @@ void WaveformExtractionSingleton::_onConversionEnded(const QString& path) {
 
 void WaveformExtractionSingleton::_processQueue() {
     if (!showWaveform || inWorkPaths.size() >= kMaxInWork) {
-        print(QStringLiteral("WaveformState processQueue showWaveform: ") + (showWaveform ? "true" : "false"));
+        // Said once per flag: the timeline asks again on every rebuild while waveforms are off.
+        if (_heldWith != showWaveform) {
+            _heldWith = showWaveform;
+            print(QStringLiteral("WaveformState processQueue showWaveform: ") + (showWaveform ? "true" : "false"));
+        }
         return;
     }
+    _heldWith.reset();
     for (const auto& [path, info] : pendingSources) {
         if (inWorkPaths.contains(path)) continue;
         if (const auto data = find(path); data && data->isComplete) continue;

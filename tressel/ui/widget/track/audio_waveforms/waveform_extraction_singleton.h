@@ -85,6 +85,8 @@ private:
     // How many conversions of a path ended, and at which count its extraction last failed.
     QHash<QString, int> _conversionEnds;
     QHash<QString, int> _failedAt;
+    // The flag printed when the queue last held back; nothing before the first hold.
+    std::optional<bool> _heldWith;
 };
 
 } // namespace tressel
