@@ -131,12 +131,15 @@ ModelState capture(const EditProject& project) {
     std::sort(state.scene.begin(), state.scene.end());
     state.duration = project.duration();
     state.previewPts = project.previewPts();
+    state.canvas = project.gsScene() ? project.gsScene()->size() : QSizeF();
+    state.canvasFixed = project.canvasFixed;
     return state;
 }
 
 void PrintTo(const ModelState& state, std::ostream* os) {
     *os << "duration " << state.duration << ", play position " << state.previewPts << ", " << state.scene.size()
-        << " items in the scene\n";
+        << " items in the scene, canvas " << state.canvas.width() << "x" << state.canvas.height()
+        << (state.canvasFixed ? " (fixed)" : "") << "\n";
     for (const auto& track : state.tracks) {
         *os << "  track" << (track.folded ? " (folded)" : "") << ":";
         for (const auto& s : track.slices) {

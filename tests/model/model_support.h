@@ -87,6 +87,8 @@ struct ModelState {
     std::vector<std::uintptr_t> scene; // sorted addresses
     std::int64_t duration = 0;
     std::int64_t previewPts = 0;
+    QSizeF canvas;              // the canvas scene's size
+    bool canvasFixed = false;   // whether the user chose it
     bool operator==(const ModelState&) const = default;
 };
 ModelState capture(const EditProject& project);

@@ -118,7 +118,7 @@ void TimelineTest::expectStep(const std::function<void()>& edit) {
     edit();
     ASSERT_EQ(groups.size(), groupsBefore + 1) << "the edit did not hand one group to the history";
     ASSERT_EQ(stack.undoCount(), std::min(undoBefore + 1, ChangeStack::kMaxGroups));
-    lastGroup = groups.back();
+    lastGroup = *stack.newestGroup(); // as the history keeps it
     const ModelState after = unselected(capture(*project));
     EXPECT_CONSISTENT(project);
     stack.undo();

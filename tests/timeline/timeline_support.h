@@ -45,9 +45,9 @@ protected:
     void drag(QPointF from, QPointF to);
 
     // Runs `edit`, which must commit exactly one undo step, and checks the model after it, after
-    // undo (equal to before) and after redo (equal to after). The records of the step are kept
-    // in `lastGroup`. For a gesture, `edit` is its release: the press already changed the
-    // selection and the play position, which no undo step holds.
+    // undo (equal to before) and after redo (equal to after). The records of the step, as the
+    // history keeps them, are kept in `lastGroup`. For a gesture, `edit` is its release: the
+    // press already changed the selection and the play position, which no undo step holds.
     void expectStep(const std::function<void()>& edit);
     // Runs `edit` and expects it to leave the history and the model as they were.
     void expectNoStep(const std::function<void()>& edit);

@@ -1,7 +1,10 @@
 #include "tressel/undo/change_stack.h"
 
+#include <set>
+
 #include "tressel/ui/view_model/bulk_edit.h"
 #include "tressel/ui/view_model/edit_project.h"
+#include "tressel/undo/structure_changes.h"
 
 namespace tressel {
 
@@ -9,6 +12,18 @@ namespace {
 
 void refresh(const std::shared_ptr<EditProject>& project) {
     if (project) project->setPreviewPts(project->previewPts());
+}
+
+// Leaves out every removal of a transition that an earlier record of the group already
+// removes (two removed neighbours of one transition, a broken join found by two rules). A
+// second removal finds the transition gone when it executes, so its undo, which runs first,
+// would put the transition back at the end of the list instead of in its place.
+void dropRepeatedRemovals(ChangeList& changes) {
+    std::set<const EditTransitionSlice*> removed;
+    std::erase_if(changes, [&](const ChangePtr& change) {
+        const auto* removal = dynamic_cast<const RemoveTransitionChange*>(change.get());
+        return removal && !removed.insert(removal->transition().get()).second;
+    });
 }
 
 } // namespace
@@ -21,6 +36,7 @@ ChangeStack& ChangeStack::instance() {
 void ChangeStack::add(ChangePtr change) { addGroup(ChangeList{std::move(change)}); }
 
 void ChangeStack::addGroup(ChangeList changes) {
+    dropRepeatedRemovals(changes);
     if (changes.empty()) return;
     auto group = std::make_shared<const ChangeList>(std::move(changes));
     _applyChanges(*group);

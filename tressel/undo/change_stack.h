@@ -32,7 +32,9 @@ public:
 
     void add(ChangePtr change);
     // Executes the records in order and stores them as one step. An empty list is ignored:
-    // it would only make the project look modified.
+    // it would only make the project look modified. A group holds each transition's removal
+    // once: a repeat that its callers gathered (two removed neighbours of one transition) is
+    // left out here, for every caller.
     void addGroup(ChangeList changes);
 
     // One editing session (a field from focus in to focus out, a slider from press to

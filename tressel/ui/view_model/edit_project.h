@@ -63,6 +63,11 @@ public:
     // True once the user chose the canvas size; until then the first picture dropped into an
     // empty project gives the canvas its size.
     bool canvasFixed = false;
+    // The record that gives the canvas the size of a dropped material, for the drop's own
+    // group, not executed: for a video with a size or a picture, while the user left the size
+    // open and no track holds a slice; null otherwise. Every drop route takes it from here, so
+    // undoing the first drop gives the canvas back.
+    ChangePtr canvasSizeFor(const DraggableEditResource& resource);
 
     // Repaints of the preview and panels (fired by the views themselves).
     TrackUpdateNotifier previewNotifier;
@@ -157,10 +162,17 @@ public:
     ChangeList clearTrack();
     ChangePtr addTrack(EditTrackType type);
     ChangePtr removeTrack(const EditTrackPtr& track);
-    // Now: records every transition's gap and left part, when a drag of slices begins.
+    // Now: records every transition's gap and left part, when a drag of slices begins and
+    // before a new slice is put on a track.
     void recordTransitionTime();
     // When the drag ends: the removal of transitions whose neighbours now overlap or moved apart.
     ChangeList removeChangedTransition();
+    // Once a new slice for `track` sits where it goes (after recordTransitionTime() and its
+    // placement, before its group runs): the removal of every transition joining two slices
+    // that the slice now stands between on either's track, besides those
+    // removeChangedTransition() gives for the slices it pushed. Every route that inserts a
+    // slice ends its group with these.
+    ChangeList removeSeparatedTransitions(const EditSlicePtr& inserted, const EditTrack& track);
     // Refits the transitions at the edges of a video or image slice to its present start and
     // length, *now* and as records.
     ChangeList updateTransitionSlicePts(const EditSlicePtr& slice);

@@ -1,5 +1,5 @@
 // EditProject::addSliceToTrack: a new slice for a material or a sticker, its item fitted to
-// the canvas.
+// the canvas; and the canvas size the first picture of a project gives.
 #include "tressel/ui/view_model/edit_gif_slice.h"
 #include "tressel/ui/view_model/edit_material_data.h"
 #include "tressel/ui/view_model/edit_music_slice.h"
@@ -8,6 +8,7 @@
 #include "tressel/ui/view_model/edit_text_slice.h"
 #include "tressel/ui/view_model/edit_video_slice.h"
 #include "tressel/ui/view_model/sticker_data.h"
+#include "tressel/undo/canvas_size_change.h"
 #include "tressel/undo/structure_changes.h"
 
 namespace tressel {
@@ -82,6 +83,22 @@ double EditProject::fitScale(QSizeF source, QSizeF box) {
     if (w > box.width() || h > box.height()) return std::min(box.width() / w, box.height() / h);
     if (w < box.width() / 4 && h < box.height() / 4) return std::min((box.width() / 4) / w, (box.height() / 4) / h);
     return 1.0;
+}
+
+ChangePtr EditProject::canvasSizeFor(const DraggableEditResource& resource) {
+    if (canvasFixed || !isEmpty() || !_gsScene) return nullptr;
+    QSize size;
+    if (const auto* media = dynamic_cast<const EditMediaData*>(&resource)) {
+        if (media->type == EditMaterialType::video && media->mediaInfo) {
+            size = QSize(media->mediaInfo->width(), media->mediaInfo->height());
+        }
+    } else if (const auto* image = dynamic_cast<const EditImageData*>(&resource); image && image->image) {
+        size = image->image->size();
+    }
+    if (!isCanvasSize(size.width(), size.height())) return nullptr;
+    const QSize current = _gsScene->size().toSize();
+    if (size == current) return nullptr;
+    return std::make_shared<CanvasSizeChange>(shared_from_this(), current, canvasFixed, size, canvasFixed);
 }
 
 std::shared_ptr<AddSliceChange> EditProject::addSliceToTrack(const EditTrackPtr& track,

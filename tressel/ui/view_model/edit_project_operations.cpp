@@ -132,15 +132,44 @@ void EditProject::recordTransitionTime() {
     }
 }
 
+namespace {
+
+// A join whose neighbours overlap, or lie further apart than when recordTransitionTime() ran.
+bool gapBroken(const EditTransitionSlice& transition) {
+    const EditSlicePtr left = transition.leftSlice();
+    const EditSlicePtr right = transition.rightSlice();
+    if (!left || !right) return false;
+    const std::int64_t gap = right->start() - (left->start() + left->duration());
+    return gap < 0 || gap > transition.gap();
+}
+
+} // namespace
+
 ChangeList EditProject::removeChangedTransition() {
+    auto self = shared_from_this();
+    ChangeList records;
+    for (const auto& transition : transitions) {
+        if (gapBroken(*transition)) records.push_back(std::make_shared<RemoveTransitionChange>(self, transition));
+    }
+    return records;
+}
+
+ChangeList EditProject::removeSeparatedTransitions(const EditSlicePtr& inserted, const EditTrack& track) {
     auto self = shared_from_this();
     ChangeList records;
     for (const auto& transition : transitions) {
         const EditSlicePtr left = transition->leftSlice();
         const EditSlicePtr right = transition->rightSlice();
         if (!left || !right) continue;
-        const std::int64_t gap = right->start() - (left->start() + left->duration());
-        if (gap < 0 || gap > transition->gap()) records.push_back(std::make_shared<RemoveTransitionChange>(self, transition));
+        // On the track of either neighbour, a slice placed clear of both that reaches from the
+        // left one's end to the right one's start stands in the join.
+        const bool between = inserted && inserted != left && inserted != right &&
+                             (track.contains(left.get()) || track.contains(right.get())) &&
+                             inserted->start() <= right->start() &&
+                             inserted->start() + inserted->duration() >= left->start() + left->duration();
+        if (between || gapBroken(*transition)) {
+            records.push_back(std::make_shared<RemoveTransitionChange>(self, transition));
+        }
     }
     return records;
 }

@@ -107,14 +107,6 @@ PreviewDrop _onDragMaterial(const EditProjectPtr& project, const std::shared_ptr
             return {nullptr, material->type == EditMaterialType::audio ? S::of().audio() : S::of().video()};
         }
         length = media ? media->mediaInfo->duration / 1000 : kStillLength;
-        if (!project->canvasFixed && project->isEmpty()) {
-            if (media && material->type == EditMaterialType::video && media->mediaInfo->width() > 0 &&
-                media->mediaInfo->height() > 0) {
-                project->resetScene(media->mediaInfo->width(), media->mediaInfo->height());
-            } else if (image) {
-                project->resetScene(image->image->width(), image->image->height());
-            }
-        }
         type = _materialType2TrackType(material->type);
     } else if (const auto* sticker = dynamic_cast<const StickerData*>(resource.get())) {
         length = sticker->duration;
@@ -125,16 +117,27 @@ PreviewDrop _onDragMaterial(const EditProjectPtr& project, const std::shared_ptr
     const std::int64_t t = project->previewPts();
     const EditTrackPtr target = _getTargetTrack(*project, type, t, length);
     if (!target) return {};
+    // The first picture of a project whose size the user left open gives the canvas its size,
+    // before the new slice's item is fitted to it; a drop that makes no slice gives it back.
+    const ChangePtr canvas = project->canvasSizeFor(*resource);
+    if (canvas) canvas->execute();
+    project->recordTransitionTime();
     // A resource that gives no slice (a sticker of no length) leaves the selection alone too.
     const std::shared_ptr<AddSliceChange> adding = project->addSliceToTrack(target, resource);
-    if (!adding) return {};
+    if (!adding) {
+        if (canvas) canvas->undo();
+        return {};
+    }
     project->unSelectedAll();
     const EditSlicePtr slice = adding->slice();
     slice->setSelected(true);
 
-    ChangeList group{adding};
+    ChangeList group;
+    if (canvas) group.push_back(canvas);
+    group.push_back(adding);
     moveSlice(project, group, slice, t);
     append(group, _placeEditSliceAtTrack(project, slice, t, target));
+    append(group, project->removeSeparatedTransitions(slice, *target));
     ChangeStack::instance().addGroup(std::move(group));
 
     project->setPreviewPts(lastFrameStart(slice->start() + slice->duration()));

@@ -75,20 +75,15 @@ void _TimelineWidgetState::_moveToNext() {
     if (const EditSlicePtr target = _menuTarget()) _addGroupIfAny(_editProject->moveToNext(target));
 }
 
-void _TimelineWidgetState::_addCopy(const EditTrackPtr& track, const EditSlicePtr& source, std::int64_t start,
-                                    bool separatesAlways) {
+void _TimelineWidgetState::_addCopy(const EditTrackPtr& track, const EditSlicePtr& source, std::int64_t start) {
+    _editProject->recordTransitionTime();
     const auto added = std::static_pointer_cast<AddSliceChange>(_editProject->copySlice(track, source, start));
     const EditSlicePtr& copy = added->slice();
     ChangeList changes{added};
     appendChanges(changes, _placeEditSliceAtTrack(copy, copy->start(), *track));
-    // A copy right after the source stands between it and the slice its end transition joined
-    // it to, and that transition goes.
-    const bool separates = separatesAlways || copy->start() == source->start() + source->duration();
-    if (separates && isVisualSource(*source)) {
-        if (auto atEnd = _editProject->getTransitionByLeftSlice(source); atEnd && atEnd->rightSlice()) {
-            changes.push_back(std::make_shared<RemoveTransitionChange>(_editProject, atEnd));
-        }
-    }
+    // A copy that lands in a join (right after its source, or between any two joined slices)
+    // breaks it, and that transition goes.
+    appendChanges(changes, _editProject->removeSeparatedTransitions(copy, *track));
     addGroup(std::move(changes));
     _editProject->updateDuration();
 }
@@ -97,7 +92,7 @@ void _TimelineWidgetState::_copySelectedSlice() {
     const EditSlicePtr target = _menuTarget();
     if (!target) return;
     if (const EditTrackPtr track = _editProject->getSliceTrack(target)) {
-        _addCopy(track, target, target->start() + target->duration(), true);
+        _addCopy(track, target, target->start() + target->duration());
     }
 }
 
@@ -105,9 +100,8 @@ void _TimelineWidgetState::_pasteSlice() {
     const EditSlicePtr copied = _viewport->copiedSlice();
     if (!copied) return;
     stopPlayback(true);
-    // A paste elsewhere than right after the copied slice leaves its end transition alone.
     if (const EditTrackPtr track = _editProject->getSliceTrack(copied)) {
-        _addCopy(track, copied, _editProject->previewPts(), false);
+        _addCopy(track, copied, _editProject->previewPts());
     }
 }
 
@@ -125,7 +119,6 @@ void _TimelineWidgetState::_deleteSelectedSlice() {
             if (auto removal = _editProject->removeSlice(slice)) appendChanges(changes, std::move(*removal));
         }
     }
-    dropRepeatedRemovals(changes);
     _addGroupIfAny(std::move(changes));
     _touchSlice = nullptr;
 }

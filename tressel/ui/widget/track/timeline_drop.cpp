@@ -146,7 +146,6 @@ void _TimelineWidgetState::_dropTransition(const QString& effect, QPointF itemTo
         if (const EditSlicePtr right = transition->rightSlice()) replace(_editProject->getTransitionByRightSlice(right));
         changes.push_back(std::make_shared<AddTransitionChange>(_editProject, transition));
     }
-    dropRepeatedRemovals(changes);
     if (!changes.empty()) addGroup(std::move(changes));
 
     _tempModel.highlights.clear();
@@ -168,25 +167,23 @@ void _TimelineWidgetState::_dropMaterial(const std::shared_ptr<DraggableEditReso
                 return _showNoFileTips(media->type == EditMaterialType::audio ? s.audio() : s.video());
             }
         }
-        // The first picture of a project whose size the user left open gives the canvas its size.
-        if (!_editProject->canvasFixed && _editProject->isEmpty()) {
-            if (const auto* media = dynamic_cast<const EditMediaData*>(material);
-                media && media->type == EditMaterialType::video && media->mediaInfo->width() > 0 &&
-                media->mediaInfo->height() > 0) {
-                _editProject->resetScene(media->mediaInfo->width(), media->mediaInfo->height());
-            } else if (const auto* image = dynamic_cast<const EditImageData*>(material)) {
-                _editProject->resetScene(image->image->width(), image->image->height());
-            }
-        }
         kind = _materialType2TrackType(material->type);
         if (kind == EditTrackType::unknow) return;
     }
 
     const EditTrackPtr target = _getTargetTrack(kind, itemTopLeft.y() + kDropRowOffset + _offsetY());
     if (!target) return;
+    // The first picture of a project whose size the user left open gives the canvas its size,
+    // before the new slice's item is fitted to it; a drop that makes no slice gives it back.
+    const ChangePtr canvas = _editProject->canvasSizeFor(*resource);
+    if (canvas) canvas->execute();
+    _editProject->recordTransitionTime();
     _unSelectedAll();
     const auto added = _editProject->addSliceToTrack(target, resource);
-    if (!added) return;
+    if (!added) {
+        if (canvas) canvas->undo();
+        return;
+    }
     const EditSlicePtr& slice = added->slice();
     slice->setSelected(true);
     if (material && material->type == EditMaterialType::video && resource->thumbnail) {
@@ -194,9 +191,13 @@ void _TimelineWidgetState::_dropMaterial(const std::shared_ptr<DraggableEditReso
     }
 
     const std::int64_t t = std::max<std::int64_t>(0, frameFloor(px2time(itemTopLeft.x() + _offsetX(), _pps())));
-    ChangeList changes{added, std::make_shared<SlicePtsChange>(_editProject, slice, 0, t)};
+    ChangeList changes;
+    if (canvas) changes.push_back(canvas);
+    changes.push_back(added);
+    changes.push_back(std::make_shared<SlicePtsChange>(_editProject, slice, 0, t));
     slice->setStart(t);
     appendChanges(changes, _placeEditSliceAtTrack(slice, t, *target));
+    appendChanges(changes, _editProject->removeSeparatedTransitions(slice, *target));
     addGroup(std::move(changes));
     _editProject->updateDuration();
 }

@@ -202,7 +202,6 @@ void _TimelineWidgetState::_onMouseButtonUp(const TimelinePointer& event) {
     const bool changed = !changes.empty();
     if (changed) {
         appendChanges(changes, _editProject->removeChangedTransition());
-        dropRepeatedRemovals(changes);
         addGroup(std::move(changes));
         _editProject->updateDuration();
     }

@@ -54,12 +54,4 @@ bool hasSourceOffset(const EditSlice& slice) {
     }
 }
 
-void dropRepeatedRemovals(ChangeList& changes) {
-    std::set<const EditTransitionSlice*> removed;
-    std::erase_if(changes, [&](const ChangePtr& change) {
-        const auto* removal = dynamic_cast<const RemoveTransitionChange*>(change.get());
-        return removal && !removed.insert(removal->transition().get()).second;
-    });
-}
-
 } // namespace tressel

@@ -184,9 +184,9 @@ private:
     ChangeList _moveChanges();
     ChangeList _trimLeftChanges();
     ChangeList _trimRightChanges();
-    // One step: a copy of `source` at `start` on `track`, its placement, and (always, or when
-    // the copy lands right after the source) the removal of the source's two-sided end transition.
-    void _addCopy(const EditTrackPtr& track, const EditSlicePtr& source, std::int64_t start, bool separatesAlways);
+    // One step: a copy of `source` at `start` on `track`, its placement, and the removal of
+    // every join the copy now stands in (EditProject::removeSeparatedTransitions).
+    void _addCopy(const EditTrackPtr& track, const EditSlicePtr& source, std::int64_t start);
     void _dropTransition(const QString& effect, QPointF itemTopLeft);
     void _dropMaterial(const std::shared_ptr<DraggableEditResource>& resource, QPointF itemTopLeft);
 
@@ -220,9 +220,5 @@ bool hasSourceOffset(const EditSlice& slice);
 inline void appendChanges(ChangeList& changes, ChangeList more) {
     changes.insert(changes.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
-
-// Leaves out every removal of a transition that an earlier record of `changes` already
-// removes: two removed neighbours of one transition, or a broken transition found twice.
-void dropRepeatedRemovals(ChangeList& changes);
 
 } // namespace tressel
