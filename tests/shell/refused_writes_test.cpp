@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <cstdio>
 
 #include "shell_support.h"
 #include "tressel/controller/timed_save_controller.h"
+#include "tressel/render/export_leftovers.h"
 #include "tressel/works/works_writer.h"
 
 namespace tressel::test {
@@ -175,21 +175,18 @@ TEST_F(ShellTest, ARecoveredUntitledProjectOpensUntitledAndModified) {
 TEST_F(ShellTest, AStartRemovesWhatKilledExportsLeftInTheLastExportFolder) {
     const QString folder = home.file(QStringLiteral("home/Videos"));
     const QString killed = home.file(QStringLiteral("home/Videos/~export_killed.mp4"));
-    const QString staleLock = killed + QStringLiteral(".lock");
     const QString running = home.file(QStringLiteral("home/Videos/~export_running.mp4"));
     const QString finished = home.file(QStringLiteral("home/Videos/export_finished.mp4"));
     const QString other = home.file(QStringLiteral("home/Videos/~notes.txt"));
     for (const QString& file : {killed, running, finished, other}) ASSERT_TRUE(writeFile(file, "data"));
-    // A killed export's lock names a process that is gone.
-    ASSERT_TRUE(writeFile(staleLock, "999999999\ntressel\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
-    QLockFile held(running + QStringLiteral(".lock"));
-    ASSERT_TRUE(held.tryLock(0));
+    // As an export that runs holds its file.
+    const auto held = ExportFileLock::take(running);
+    ASSERT_NE(held, nullptr);
     config->exportDir = folder;
 
     startApp();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(killed); }, 10000)) << "the leftover stays";
     settle(200);
-    EXPECT_FALSE(QFileInfo::exists(staleLock));
     EXPECT_TRUE(QFileInfo::exists(running)) << "the file of a running export was removed";
     EXPECT_TRUE(QFileInfo::exists(finished));
     EXPECT_TRUE(QFileInfo::exists(other));

@@ -3,14 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#ifndef Q_OS_WIN
+#include <sys/file.h>
+#endif
 
 namespace tressel {
 
 namespace {
 
 const QLatin1String kPrefix("~export_");
-const QLatin1String kLockSuffix(".lock");
+
+// Takes the exclusive lock on the open `file` without waiting; false when someone holds it.
+bool lockNow(QFile& file) {
+#ifdef Q_OS_WIN
+    (void)file;
+    return true;
+#else
+    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
+#endif
+}
 
 } // namespace
 
@@ -19,15 +30,16 @@ QString exportTemporaryPathOf(const QString& path) {
     return file.dir().filePath(kPrefix + file.fileName());
 }
 
-QString exportLockPathOf(const QString& temporaryPath) { return temporaryPath + kLockSuffix; }
-
-std::unique_ptr<QLockFile> lockExportFile(const QString& temporaryPath) {
-    auto lock = std::make_unique<QLockFile>(exportLockPathOf(temporaryPath));
-    // An export runs as long as it runs: only a lock whose process is gone is free.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return nullptr;
+std::unique_ptr<ExportFileLock> ExportFileLock::take(const QString& temporaryPath) {
+    std::unique_ptr<ExportFileLock> lock(new ExportFileLock);
+    auto file = std::make_unique<QFile>(temporaryPath);
+    if (!file->open(QIODevice::ReadWrite)) return lock;
+    if (!lockNow(*file)) return nullptr;
+    lock->_file = std::move(file);
     return lock;
 }
+
+ExportFileLock::~ExportFileLock() = default; // closing the file drops the lock
 
 int removeExportLeftovers(const QString& folder) {
     if (folder.isEmpty()) return 0;
@@ -36,19 +48,10 @@ int removeExportLeftovers(const QString& folder) {
     int removed = 0;
     const QStringList names = dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
-        if (name.endsWith(kLockSuffix)) continue;
-        const QString file = dir.filePath(name);
-        const auto lock = lockExportFile(file);
-        if (!lock) continue; // a running export writes it
-        if (QFile::remove(file)) ++removed;
-        // The lock goes with `lock`.
-    }
-    // Locks of exports that were killed after their file took its final name.
-    for (const QString& name : names) {
-        if (!name.endsWith(kLockSuffix)) continue;
-        const QString file = dir.filePath(name.chopped(kLockSuffix.size()));
-        if (QFileInfo::exists(file)) continue;
-        const auto lock = lockExportFile(file);
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (!lockNow(file)) continue; // a running export writes it
+        if (QFile::remove(file.fileName())) ++removed;
     }
     return removed;
 }

@@ -4,8 +4,8 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QObject>
 #include <cmath>
 #include <cstring>
@@ -466,9 +466,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
 
     const bool videoExport = isVideoPath(param.path);
     // A crash leaves only this name behind; the next export into the folder or the next start
-    // removes it, since the lock held here for the whole run goes with the process.
+    // removes it, since the lock held on it here for the whole run goes with the process.
     const QString temporaryPath = exportTemporaryPathOf(param.path);
-    std::unique_ptr<QLockFile> temporaryLock;
+    std::unique_ptr<ExportFileLock> temporaryLock;
     const int fps = param.frameRate > 0 ? param.frameRate : 30;
     const double speed = param.speed > 0 ? param.speed : 1.0;
 
@@ -481,7 +481,7 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
 
     try {
         // --- set-up ------------------------------------------------------------------------
-        temporaryLock = lockExportFile(temporaryPath);
+        temporaryLock = ExportFileLock::take(temporaryPath);
         if (!temporaryLock) throw std::runtime_error("another export writes " + temporaryPath.toStdString());
         quelm::MediaCore::ensureInitialized(param.enginePath);
         s.engineBound = true;
@@ -700,6 +700,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     // A whole file, or a cancelled one that ends early but plays, takes its final name; a failed
     // one keeps the temporary name, so it never looks finished.
     if (failure.empty() && s.writer) failure = renameToFinal(temporaryPath, param.path);
+    // Without a writer nothing went into the file that the lock made.
+    const QFileInfo unwritten(temporaryPath);
+    if (!s.writer && unwritten.isFile() && !unwritten.isSymLink() && unwritten.size() == 0) QFile::remove(temporaryPath);
     if (!failure.empty()) Logger::logf(QStringLiteral("output thread error ") + QString::fromStdString(failure));
 
     OutputProgress last;
