@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -184,14 +183,10 @@ void EditApp::start() {
     };
     timer.start();
 
-    // What killed exports left in the last export folder goes, off this thread; the file of an
-    // export that runs (in another process) stays.
-    const QString exportFolder =
-        _models.appConfig->exportDir.isEmpty() ? ExportVideoDialog::defaultFolder() : _models.appConfig->exportDir;
-    detach([exportFolder]() -> QCoro::Task<> {
-        QFuture<int> removing = QtConcurrent::run([exportFolder] { return removeExportLeftovers(exportFolder); });
-        co_await removing;
-    }, "export leftovers");
+    // What killed exports left in the last export folder goes (one listing of that folder, by
+    // the export's own temporary name); the file of an export that runs elsewhere stays.
+    removeExportLeftovers(_models.appConfig->exportDir.isEmpty() ? ExportVideoDialog::defaultFolder()
+                                                                 : _models.appConfig->exportDir);
 
     // Recovery wins over a project named on the command line. A part file that a killed
     // auto-save left is settled first, so a whole newer one is what is offered.
