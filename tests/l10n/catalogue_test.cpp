@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// All 182 keys, written out independently of the list the code is expanded from, in
+// All 183 keys, written out independently of the list the code is expanded from, in
 // code-unit order (the order the catalogues hold them in).
 const char* const kAllKeys =
     "DontPrompt New NewProject aboutUs advance allLabel archive archiveDescrib askReplace askSave audio "
@@ -37,7 +37,7 @@ const char* const kAllKeys =
     "preview proName projectTooltip project_is_unsupported project_loading "
     "project_loading_failed project_saving qualitypriority recognition recognition_progress "
     "recommand record_content recording removeFromList rename resAdd resAskDelete resEmptyNote "
-    "resFile resGif resTitle resTransition restartProject saturability save savePath "
+    "resFile resGif resTitle resTransition restartProject saturability save saveFailed savePath "
     "saveProjectSuccess settings shadow showaudiopicture sourceArchive sourceEdit sourceFill "
     "sourceName sourcePath sourcePos sourceRotate sourceSize sourceVolume source_crop "
     "source_file spaceKey split split_recognition srcSize stretch strokWidth subscribe subtitle "
@@ -85,7 +85,7 @@ S loaded(const char* language, std::optional<QString> country = std::nullopt) {
 
 TEST(Catalogues, HoldExactlyTheKeysInCodeUnitOrder) {
     const QStringList expected = QString::fromLatin1(kAllKeys).split(u' ');
-    ASSERT_EQ(expected.size(), 182);
+    ASSERT_EQ(expected.size(), 183);
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end());  // QString compares UTF-16 code units
     EXPECT_EQ(sorted, expected);

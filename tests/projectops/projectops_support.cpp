@@ -1,9 +1,16 @@
 #include "projectops_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/dorv_host/host_services.h"
 #include "tressel/embeded_plugin/embeded_platform.h"
@@ -42,6 +49,61 @@ QCoro::Task<std::optional<QString>> FakeFileDialogs::chooseFolder(QWidget*, QStr
         folderAnswers.pop_front();
     }
     co_return answer;
+}
+
+RefusingFolder::RefusingFolder(QString path) : _path(std::move(path)) {
+    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (!_tryWrite()) {
+        _refuses = true;
+        return;
+    }
+    // Read-only mode does not stop root; the immutable flag does.
+    _immutable = _setImmutable(true);
+    if (_immutable && !_tryWrite()) {
+        _refuses = true;
+        return;
+    }
+    _why = QStringLiteral("this user writes into read-only folders and the file system has no immutable flag for it");
+    release();
+}
+
+RefusingFolder::~RefusingFolder() { release(); }
+
+void RefusingFolder::release() {
+    if (_released) return;
+    _released = true;
+    if (_immutable) _setImmutable(false);
+    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                     QFileDevice::ExeOther);
+}
+
+bool RefusingFolder::_tryWrite() const {
+    const QString probe = QDir(_path).filePath(QStringLiteral(".probe"));
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.close();
+    QFile::remove(probe);
+    return true;
+}
+
+bool RefusingFolder::_setImmutable(bool on) {
+#ifdef __linux__
+    const int fd = ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 void useLanguage(const QString& code) {

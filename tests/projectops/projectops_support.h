@@ -45,6 +45,31 @@ public:
     QStringList folderStarts;
 };
 
+// Makes a folder refuse new files and renames for its life, also to root: read-only mode, and
+// the file system's immutable flag where read-only mode does not stop this user (root). Gives
+// the folder back when it goes. refuses() is false, with why(), on a machine that allows neither.
+class RefusingFolder {
+public:
+    explicit RefusingFolder(QString path);
+    ~RefusingFolder();
+    RefusingFolder(const RefusingFolder&) = delete;
+    RefusingFolder& operator=(const RefusingFolder&) = delete;
+    bool refuses() const { return _refuses; }
+    const QString& why() const { return _why; }
+    // Gives the folder back at once (also done when the object goes).
+    void release();
+
+private:
+    bool _tryWrite() const;
+    bool _setImmutable(bool on);
+
+    QString _path;
+    bool _refuses = false;
+    bool _immutable = false;
+    bool _released = false;
+    QString _why;
+};
+
 // The running language for the views made next: the stored choice, the fixed labels and the
 // catalogue.
 void useLanguage(const QString& code);

@@ -150,6 +150,15 @@ TEST_P(SavePromptTest, EachAnswerOfTheSavePrompt) {
         EXPECT_FALSE(QFileInfo::exists(autoSave));
     }
     if (c.answer == Answer::saveCancelled) { EXPECT_EQ(dialogs->saveCalls.size(), 1u); }
+    if (c.answer == Answer::saveFails) {
+        MessageDialogView* failed = waitForMessage();
+        ASSERT_NE(failed, nullptr) << "a failed Save says nothing";
+        EXPECT_TRUE(text(failed).startsWith(s().saveFailed() + QLatin1Char('\n') + QDir::toNativeSeparators(saved) +
+                                            QLatin1Char('\n')))
+            << text(failed).toStdString();
+        press(failed, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogStack().isEmpty(); }, 5000));
+    }
     EXPECT_TRUE(dialogStack().isEmpty());
 }
 

@@ -409,7 +409,6 @@ struct RecoveryCase {
 TEST_F(ShellTest, RecoveryTable) {
     const RecoveryCase cases[] = {
         {"continue over the project file", RecoveryAnswer::proceed, true},
-        {"continue without a project file", RecoveryAnswer::proceed, false},
         {"discard", RecoveryAnswer::discard, true},
         {"closed box", RecoveryAnswer::closedBox, true},
     };
@@ -455,9 +454,6 @@ TEST_F(ShellTest, RecoveryTable) {
             EXPECT_EQ(readFile(works), recovered) << "the auto-saved text took the file's place";
             EXPECT_FALSE(QFileInfo::exists(autoSave));
             EXPECT_EQ(app->worksPath(), works);
-        } else if (c.answer == RecoveryAnswer::proceed) {
-            EXPECT_TRUE(QFileInfo::exists(autoSave));
-            EXPECT_EQ(app->worksPath(), autoSave) << "the auto-save file itself is opened";
         } else {
             EXPECT_FALSE(QFileInfo::exists(autoSave));
             EXPECT_EQ(readFile(works), saved) << "the project file is untouched";

@@ -1,11 +1,13 @@
 #include "tressel/controller/output_controller.h"
 
+#include <QFileInfo>
 #include <QWidget>
 #include <exception>
 
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/generated/l10n.h"
+#include "tressel/render/export_leftovers.h"
 #include "tressel/render/render_manager.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/widget/dialog/dialog_stack.h"
@@ -83,6 +85,8 @@ QCoro::Task<> OutputController::exportVideo(OutputOption option) {
     try {
         WorksWriter writer(context.project, context.resource);
         const QString text = writer.writeToString();
+        // What killed exports left in this folder goes first; a running export's file stays.
+        removeExportLeftovers(QFileInfo(option.path).absolutePath());
 
         auto stopping = manager.stopPreview();
         co_await stopping;

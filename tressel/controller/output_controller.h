@@ -1,7 +1,9 @@
 #pragma once
 // OutputController: runs one export from the user-interface thread.
 //
-// exportVideo() writes the open project as ".orv2" text, stops the preview render thread,
+// exportVideo() removes what killed exports left in the target's folder (their "~export_"
+// files; never one that a running export holds), writes the open project as ".orv2" text,
+// stops the preview render thread,
 // starts the export thread, shows the progress dialog and waits until the user presses Done or
 // closes it. It then stops the export thread (cancelling an export that still runs; the file
 // keeps what was written), starts a new preview render thread, closes the dialog and shows the

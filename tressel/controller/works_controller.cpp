@@ -1,11 +1,13 @@
 #include "tressel/controller/works_controller.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include "tressel/undo/material_changes.h"
 #include "tressel/works/works_reader.h"
 #include "tressel/works/works_writer.h"
+#include "tressel/works/xml_element.h"
 #include "tressel/runtime/uncaught_error.h"
 
 namespace tressel {
@@ -51,6 +54,7 @@ namespace tressel {
 // a co_await in the same full expression.
 
 WorksController* WorksController::_running = nullptr;
+QString WorksController::_autoSaveInUse;
 quint64 WorksController::_autoSavesBegun = 0;
 quint64 WorksController::_autoSavesSuperseded = 0;
 QFuture<void> WorksController::_lastAutoSave;
@@ -96,6 +100,46 @@ void showFailedOpen(QWidget* view, const MessageDialog<int>& dialog) {
     detach([dialog, owner] { return dialog.show(owner); }, "message dialog");
 }
 
+const QLatin1String kPartSuffix(".part");
+const QLatin1String kAutoSavePrefix("~temp_");
+
+// Whether the file at `path` holds a whole project text (what a killed write leaves does not).
+bool isWholeProject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const std::optional<XmlElement> root = parseXml(file.readAll());
+    return root && root->name == QLatin1String("DorvEdit");
+}
+
+// The project file beside which the auto-save file `autoSave` lies, by name.
+QString projectBeside(const QString& autoSave) {
+    const QFileInfo file(autoSave);
+    QString name = file.fileName();
+    if (name.startsWith(kAutoSavePrefix)) name = name.mid(kAutoSavePrefix.size());
+    return file.dir().filePath(name);
+}
+
+// What a killed auto-save left as "<autoSave>.part": kept under the auto-save's own name when it
+// is whole and newer than both that file and the project beside it, removed otherwise.
+void settlePart(const QString& autoSave) {
+    const QString part = autoSave + kPartSuffix;
+    const QFileInfo partFile(part);
+    if (!partFile.isFile()) return;
+    bool newest = true;
+    for (const QString& other : {autoSave, projectBeside(autoSave)}) {
+        const QFileInfo older(other);
+        if (older.isFile() && older.lastModified() >= partFile.lastModified()) newest = false;
+    }
+    if (newest && isWholeProject(part)) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(autoSave.toStdU16String()),
+                                error);
+        if (!error) return;
+        qDebug() << "autoSave part not kept:" << part << QString::fromStdString(error.message());
+    }
+    QFile::remove(part);
+}
+
 // Writes `bytes` to `path` and forces them to the disk; empty on success, else why not.
 QString writeWholeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -137,6 +181,15 @@ QString WorksController::autoSavePathFor(const QString& worksFile) {
     const QFileInfo file(worksFile);
     const QString folder = QFileInfo::exists(worksFile) ? file.absolutePath() : QDir::tempPath();
     return QDir(folder).filePath(QStringLiteral("~temp_") + file.completeBaseName() + QStringLiteral(".orv2"));
+}
+
+QString WorksController::fallbackAutoSaveFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/autosave");
+}
+
+QString WorksController::fallbackAutoSavePathFor(const QString& worksFile) {
+    return QDir(fallbackAutoSaveFolder()).filePath(kAutoSavePrefix + QFileInfo(worksFile).completeBaseName() +
+                                                   QStringLiteral(".orv2"));
 }
 
 QString WorksController::fileListText(const QString& header, const QStringList& names) {
@@ -187,9 +240,9 @@ QCoro::Task<> WorksController::_notice(QString text) {
     co_await showing;
 }
 
-void WorksController::_noticeLater(QString text) {
+void WorksController::_noticeLater(QString text, QSizeF size) {
     const S& s = S::of(context.view);
-    const MessageDialog<int> dialog = noticeDialog(s, text);
+    const MessageDialog<int> dialog = noticeDialog(s, text, size);
     QPointer<QWidget> view(context.view);
     detach([dialog, view] { return dialog.show(view); }, "message dialog");
 }
@@ -218,10 +271,31 @@ NoncancelableProgressDialog* WorksController::_showProgress(const QString& messa
 
 void WorksController::_deleteAutoSaveFile(const QString& worksFile) {
     // A failure leaves a stale file behind, nothing worse; the project's own one is older than
-    // the project now, so no start offers it.
-    if (!context.appConfig->autoSavePath.isEmpty()) QFile::remove(context.appConfig->autoSavePath);
-    // The project's own auto-save file goes too, also when its record never reached the settings.
-    if (!worksFile.isEmpty()) QFile::remove(autoSavePathFor(worksFile));
+    // the project now, so no start offers it. The recorded file, the one this run wrote the
+    // project to, and the project's own one beside it (also when its record never reached the
+    // settings) go, each with what a killed auto-save of it left.
+    QStringList files{context.appConfig->autoSavePath, _autoSaveInUse};
+    if (!worksFile.isEmpty()) files << autoSavePathFor(worksFile);
+    for (const QString& file : files) {
+        if (file.isEmpty()) continue;
+        QFile::remove(file);
+        QFile::remove(file + kPartSuffix);
+    }
+    _autoSaveInUse.clear();
+}
+
+void WorksController::_saveFailed(const QString& path, std::exception_ptr error) {
+    QString reason;
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorksWriteError& e) {
+        reason = e.reason;
+    } catch (...) {
+        reason = errorText(error);
+    }
+    const QString text = S::of(context.view).saveFailed() + QLatin1Char('\n') + QDir::toNativeSeparators(path) +
+                         QLatin1Char('\n') + reason;
+    _noticeLater(text, QSizeF(std::max(calcTextSize(text) + 120, 360.0), 160));
 }
 
 // --- the save prompt ----------------------------------------------------------------------
@@ -240,8 +314,8 @@ QCoro::Task<WorksController::PromptAnswer> WorksController::_savePrompt() {
         co_return saved ? PromptAnswer::proceed : PromptAnswer::cancel;
     }
     if (answer == 2) {
-        supersedeAutoSaves();
         _deleteAutoSaveFile(QString());
+        supersedeAutoSaves();
         context.appConfig->autoSavePath.clear();
         co_return PromptAnswer::proceed;
     }
@@ -284,15 +358,21 @@ QCoro::Task<bool> WorksController::_internalSaveWorks() {
             path = *chosen;
         }
         WorksWriter writer(context.project, context.resource);
-        if (app.worksArchived()) {
-            auto writing = writer.archive(path);
-            co_await writing;
-        } else {
-            auto writing = writer.write(path);
-            co_await writing;
+        try {
+            if (app.worksArchived()) {
+                auto writing = writer.archive(path);
+                co_await writing;
+            } else {
+                auto writing = writer.write(path);
+                co_await writing;
+            }
+        } catch (...) {
+            // The project stays modified, so closing still asks, and its auto-save stays.
+            _saveFailed(path, std::current_exception());
+            throw;
         }
-        supersedeAutoSaves();
         _deleteAutoSaveFile(path);
+        supersedeAutoSaves();
         app.setWorksPath(path);
         app.setWorksInfo(S::of(context.view).saveProjectSuccess(_fileName(path)));
         config.addWorks(path);
@@ -393,16 +473,46 @@ QCoro::Task<> WorksController::_internalReadWorks(QString path) {
         context.viewport->setCopiedSlice(nullptr);
         context.viewport->setEditingSlice(nullptr);
     }
-    app.setWorksPath(info->path);
+    // A recovered auto-save is no project file of its own: it opens untitled and modified.
+    const QString opened = _asUntitled ? QString() : info->path;
+    app.setWorksPath(opened);
     app.setResourcePage(ResourcePageIndex::material);
     app.setWorksArchived(info->type == WorksType::archive);
-    if (!info->path.isEmpty()) context.appConfig->addWorks(info->path);
+    if (!opened.isEmpty()) context.appConfig->addWorks(opened);
     stack.clearHistory();
+    if (_asUntitled && info->type != WorksType::versionIsUnsupported) {
+        stack.markModified();
+        _recovered = true;
+    }
     if (info->type != WorksType::versionIsUnsupported && info->missingFiles.isEmpty()) {
         auto settling = delay(context.settleDelay);
         co_await settling;
         closeProgress();
     }
+}
+
+QCoro::Task<bool> WorksController::recoverWorks(QString autoSave) {
+    const auto self = shared_from_this();
+    if (!_enter(false)) co_return false;
+    _asUntitled = true;
+    try {
+        auto reading = _internalReadWorks(autoSave);
+        co_await reading;
+    } catch (...) {
+        Logger::loge(QStringLiteral("read works error: ") + errorText(std::current_exception()));
+    }
+    _asUntitled = false;
+    if (_recovered) {
+        // Save proposes the project's own name, and the untitled project's auto-saves go on in
+        // this same file while it lies in the temporary folder.
+        QString name = QFileInfo(autoSave).fileName();
+        if (name.startsWith(kAutoSavePrefix)) name = name.mid(kAutoSavePrefix.size());
+        context.appModel->setWorksTempPath(QDir(QDir::tempPath()).filePath(name));
+        _autoSaveInUse = autoSave;
+        context.appConfig->autoSavePath = autoSave;
+    }
+    _leave();
+    co_return _recovered;
 }
 
 // --- New ----------------------------------------------------------------------------------
@@ -547,16 +657,40 @@ QCoro::Task<> WorksController::_internalArchiveWorks() {
 
 // --- auto-save ----------------------------------------------------------------------------
 
-void WorksController::supersedeAutoSaves() { _autoSavesSuperseded = _autoSavesBegun; }
+void WorksController::supersedeAutoSaves() {
+    _autoSavesSuperseded = _autoSavesBegun;
+    // The project it held was saved, replaced or thrown away.
+    _autoSaveInUse.clear();
+}
 
 QString WorksController::recoverableAutoSave(const AppConfig& config) {
     if (!config.autoSavePath.isEmpty() && QFileInfo(config.autoSavePath).isFile()) return config.autoSavePath;
     if (config.worksHistory.isEmpty()) return {};
     const QFileInfo project(config.worksHistory.first());
     if (!project.isFile()) return {};
-    const QFileInfo autoSave(autoSavePathFor(project.absoluteFilePath()));
-    if (autoSave.isFile() && autoSave.lastModified() > project.lastModified()) return autoSave.absoluteFilePath();
-    return {};
+    // Beside the project, or where its folder refused it; the newer of them.
+    QString offer;
+    QDateTime newest = project.lastModified();
+    for (const QString& candidate : {autoSavePathFor(project.absoluteFilePath()),
+                                     fallbackAutoSavePathFor(project.absoluteFilePath())}) {
+        const QFileInfo autoSave(candidate);
+        if (autoSave.isFile() && autoSave.lastModified() > newest) {
+            newest = autoSave.lastModified();
+            offer = autoSave.absoluteFilePath();
+        }
+    }
+    return offer;
+}
+
+void WorksController::settleAutoSaveParts(const AppConfig& config) {
+    if (!config.autoSavePath.isEmpty()) settlePart(config.autoSavePath);
+    if (!config.worksHistory.isEmpty() && QFileInfo(config.worksHistory.first()).isFile()) {
+        const QString project = QFileInfo(config.worksHistory.first()).absoluteFilePath();
+        settlePart(autoSavePathFor(project));
+    }
+    const QDir own(fallbackAutoSaveFolder());
+    const QStringList parts = own.entryList({kAutoSavePrefix + QStringLiteral("*.orv2") + kPartSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString& part : parts) settlePart(own.filePath(part.chopped(kPartSuffix.size())));
 }
 
 QCoro::Task<> WorksController::autoSaveWorks() {
@@ -583,13 +717,30 @@ QCoro::Task<> WorksController::autoSaveWorks() {
     try {
         AppModel& app = *context.appModel;
         const QString worksFile = app.worksPath().isEmpty() ? app.worksTempPath() : app.worksPath();
-        const QString path = autoSavePathFor(worksFile);
-        part = path + QStringLiteral(".part");
+        QString path = autoSavePathFor(worksFile);
+        part = path + kPartSuffix;
         WorksWriter writer(context.project, context.resource);
         const QByteArray bytes = writer.writeToBytes();
         QFuture<QString> writing = QtConcurrent::run([part, bytes] { return writeWholeFile(part, bytes); });
         const QString error = co_await writing;
-        if (!error.isEmpty()) throw std::runtime_error("cannot write " + part.toStdString() + ": " + error.toStdString());
+        if (!error.isEmpty()) {
+            // The folder refuses the file (read-only, full, gone): the edits go to the program's
+            // own folder instead, recorded and offered like any auto-save.
+            QFile::remove(part);
+            const QString refused = part;
+            path = fallbackAutoSavePathFor(worksFile);
+            part = path + kPartSuffix;
+            QFuture<QString> fallback = QtConcurrent::run([part, bytes] {
+                QDir().mkpath(QFileInfo(part).absolutePath());
+                return writeWholeFile(part, bytes);
+            });
+            const QString second = co_await fallback;
+            if (!second.isEmpty()) {
+                throw std::runtime_error("cannot write " + refused.toStdString() + ": " + error.toStdString() + "; nor " +
+                                         part.toStdString() + ": " + second.toStdString());
+            }
+            qDebug() << "autoSaveWorks:" << refused << "refused (" << error << "), written to" << part;
+        }
         if (autoSaveStep) {
             auto pausing = autoSaveStep(AutoSaveStep::written);
             co_await pausing;
@@ -617,6 +768,13 @@ QCoro::Task<> WorksController::autoSaveWorks() {
                                 renameError);
         if (renameError) throw std::runtime_error("cannot rename " + part.toStdString() + ": " + renameError.message());
         part.clear();
+        // The project's earlier auto-save elsewhere (the folder refused or took it again, or a
+        // recovered file) is older than this one and no start offers it any more.
+        if (!_autoSaveInUse.isEmpty() && _autoSaveInUse != path) {
+            QFile::remove(_autoSaveInUse);
+            QFile::remove(_autoSaveInUse + kPartSuffix);
+        }
+        _autoSaveInUse = path;
         app.setWorksInfo(S::of(context.view).autoProjectSuccess(_fileName(path)));
         qDebug() << "autoSaveWorks path= " << path;
     } catch (...) {

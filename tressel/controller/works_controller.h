@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,13 +64,18 @@ public:
 
     // Open: ".orv2" or ".orv" (converted beside it first).
     QCoro::Task<> loadWorks(QString path);
+    // Open of an auto-save file whose project has no file it can be saved into: its content
+    // comes back as an untitled project with unsaved changes, so Save asks where to put it, and
+    // the file stays recorded until that Save succeeds. True when the content was read.
+    QCoro::Task<bool> recoverWorks(QString autoSave);
     // Save; true when the project file was written.
     QCoro::Task<bool> saveWorks();
     // New.
     QCoro::Task<> createWorks();
     // Archive.
     QCoro::Task<> archiveWorks();
-    // One auto-save: writes "~temp_<name>.orv2" while the project is modified. Not guarded, but
+    // One auto-save: writes "~temp_<name>.orv2" while the project is modified (into the
+    // program's own data folder when the usual folder refuses the file). Not guarded, but
     // auto-saves run one after another. The text goes to "~temp_<name>.orv2.part" first; the
     // file's path is then recorded in "AppConfig.ini" and only then does the text take the
     // file's name, so a crash at any moment leaves the offer of the previous auto-save or of
@@ -85,6 +91,11 @@ public:
     // otherwise the auto-save file beside the most recent project when it is newer than that
     // project (an auto-save whose record did not reach the settings file); empty for none.
     static QString recoverableAutoSave(const AppConfig& config);
+    // What a killed auto-save left under "<auto-save file>.part", beside the recorded auto-save,
+    // beside the most recent project and in the program's own auto-save folder: a whole one newer
+    // than its auto-save file (and than the project beside it) takes that file's name, so it is
+    // the one offered; any other goes. Run at start, before recoverableAutoSave.
+    static void settleAutoSaveParts(const AppConfig& config);
 
     // Where an auto-save stands when `autoSaveStep` is awaited: its text is written under the
     // temporary name, or its path is recorded too (the text not yet renamed).
@@ -97,6 +108,10 @@ public:
 
     // The auto-save file of a project whose file is (or would be) `worksFile`.
     static QString autoSavePathFor(const QString& worksFile);
+    // Where that auto-save goes when its usual folder refuses it: the program's own per-user
+    // data folder, which no project lives in.
+    static QString fallbackAutoSavePathFor(const QString& worksFile);
+    static QString fallbackAutoSaveFolder();
     // `header` followed by one line "(k) name" for each of the first six names and "..." after
     // them when there are more.
     static QString fileListText(const QString& header, const QStringList& names);
@@ -125,14 +140,23 @@ private:
     // Asks before a file at `path` is replaced; true when it may be written.
     QCoro::Task<bool> _mayReplace(QString path);
     QCoro::Task<> _notice(QString text);
-    void _noticeLater(QString text);
+    void _noticeLater(QString text, QSizeF size = QSizeF(280, 140));
+    // Tells the user that the project file could not be written, and why.
+    void _saveFailed(const QString& path, std::exception_ptr error);
     NoncancelableProgressDialog* _showProgress(const QString& message);
     // Deletes the recorded auto-save file and the one of the project file `worksFile` (if named).
     void _deleteAutoSaveFile(const QString& worksFile);
     void _stopPlayer();
     QString _fileName(const QString& path) const;
 
+    // Set for the read of recoverWorks: the content opens as an untitled, modified project.
+    bool _asUntitled = false;
+    bool _recovered = false;
+
     static WorksController* _running;
+    // The auto-save file that holds this run's project (written or recovered by this run): it
+    // goes when a later auto-save of the project lands elsewhere.
+    static QString _autoSaveInUse;
     // Auto-saves begun so far, and how many of the first of them are stale.
     static quint64 _autoSavesBegun;
     static quint64 _autoSavesSuperseded;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/embeded_plugin/media_writer.h"
 #include "tressel/embeded_plugin/video_encoder.h"
+#include "tressel/render/export_leftovers.h"
 #include "tressel/runtime/ui_call.h"
 #include "tressel/ui/view_model/edit_audio_slice.h"
 #include "tressel/ui/view_model/edit_project.h"
@@ -75,13 +77,6 @@ bool isVideoPath(const QString& path) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot);
     return extension != QLatin1String(".mp3");
-}
-
-// Where the file is written until it is whole: "~export_" and its name in its folder, so the
-// extension that picks the container is kept.
-QString temporaryPathOf(const QString& path) {
-    const QFileInfo file(path);
-    return file.dir().filePath(QStringLiteral("~export_") + file.fileName());
 }
 
 // Gives the written file its final name, replacing what had it; empty on success, else why not.
@@ -470,8 +465,10 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     };
 
     const bool videoExport = isVideoPath(param.path);
-    // A crash leaves only this name behind; the next export of the same name writes over it.
-    const QString temporaryPath = temporaryPathOf(param.path);
+    // A crash leaves only this name behind; the next export into the folder or the next start
+    // removes it, since the lock held on it here for the whole run goes with the process.
+    const QString temporaryPath = exportTemporaryPathOf(param.path);
+    std::unique_ptr<ExportFileLock> temporaryLock;
     const int fps = param.frameRate > 0 ? param.frameRate : 30;
     const double speed = param.speed > 0 ? param.speed : 1.0;
 
@@ -484,6 +481,8 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
 
     try {
         // --- set-up ------------------------------------------------------------------------
+        temporaryLock = ExportFileLock::take(temporaryPath);
+        if (!temporaryLock) throw std::runtime_error("another export writes " + temporaryPath.toStdString());
         quelm::MediaCore::ensureInitialized(param.enginePath);
         s.engineBound = true;
         quelm::GsDevice::initThreadContext();
@@ -701,6 +700,9 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     // A whole file, or a cancelled one that ends early but plays, takes its final name; a failed
     // one keeps the temporary name, so it never looks finished.
     if (failure.empty() && s.writer) failure = renameToFinal(temporaryPath, param.path);
+    // Without a writer nothing went into the file that the lock made.
+    const QFileInfo unwritten(temporaryPath);
+    if (!s.writer && unwritten.isFile() && !unwritten.isSymLink() && unwritten.size() == 0) QFile::remove(temporaryPath);
     if (!failure.empty()) Logger::logf(QStringLiteral("output thread error ") + QString::fromStdString(failure));
 
     OutputProgress last;

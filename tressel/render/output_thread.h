@@ -17,7 +17,8 @@
 // once the writer has closed it, after a complete run or a cancel (a shorter file that plays);
 // a failed export keeps the temporary name and a crash leaves only that name, so no file under
 // the chosen name ever looks finished without being so. An existing file of the chosen name is
-// replaced only by that rename.
+// replaced only by that rename. The thread holds a lock on the temporary file for its whole
+// run, so the clean-up of what killed exports left never touches it (export_leftovers.h).
 //
 // Failures: an error in set-up or in the frame loop does not abandon the file. The thread
 // closes what it opened (encoders flushed where they can be, the writer destroyed, which writes

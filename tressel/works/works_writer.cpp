@@ -187,8 +187,12 @@ QCoro::Task<> WorksWriter::writeFileAtomically(QString path, QByteArray bytes) {
         return {};
     });
     const QString error = co_await done;
-    if (!error.isEmpty()) throw std::runtime_error(std::string("cannot write ") + path.toStdString() + ": " + error.toStdString());
+    if (!error.isEmpty()) throw WorksWriteError(path, error);
 }
+
+WorksWriteError::WorksWriteError(QString file, QString why)
+    : std::runtime_error("cannot write " + file.toStdString() + ": " + why.toStdString()), path(std::move(file)),
+      reason(std::move(why)) {}
 
 QString WorksWriter::_copyArchiveFile(const QString& path, const QString& resourceFolder) {
     const QString source = unified(path);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,14 @@
 #include "tressel/works/xml_element.h"
 
 namespace tressel {
+
+// A project file that could not be written: which file and the system's reason.
+class WorksWriteError : public std::runtime_error {
+public:
+    WorksWriteError(QString path, QString reason);
+    QString path;
+    QString reason;
+};
 
 // The copies of one archive run: source file -> target in the resource folder, in the order
 // they were chosen.

@@ -20,6 +20,7 @@
 #include "tressel/embeded_plugin/embeded_platform.h"
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/generated/l10n.h"
+#include "tressel/render/export_leftovers.h"
 #include "tressel/render/render_manager.h"
 #include "tressel/runtime/task_helpers.h"
 #include "tressel/ui/widget/track/audio_waveforms/extract_wav_singleton.h"
@@ -27,6 +28,7 @@
 #include "tressel/ui/app/export_state.h"
 #include "tressel/ui/app/root_models.h"
 #include "tressel/ui/app/works_context.h"
+#include "tressel/ui/widget/dialog/export_video_dialog.h"
 #include "tressel/ui/widget/dialog/message_dialog.h"
 #include "tressel/ui/widget/home/home_widget.h"
 #include "tressel/undo/change_stack.h"
@@ -181,7 +183,14 @@ void EditApp::start() {
     };
     timer.start();
 
-    // Recovery wins over a project named on the command line.
+    // What killed exports left in the last export folder goes (one listing of that folder, by
+    // the export's own temporary name); the file of an export that runs elsewhere stays.
+    removeExportLeftovers(_models.appConfig->exportDir.isEmpty() ? ExportVideoDialog::defaultFolder()
+                                                                 : _models.appConfig->exportDir);
+
+    // Recovery wins over a project named on the command line. A part file that a killed
+    // auto-save left is settled first, so a whole newer one is what is offered.
+    WorksController::settleAutoSaveParts(*_models.appConfig);
     const QString autoSave = WorksController::recoverableAutoSave(*_models.appConfig);
     if (!autoSave.isEmpty()) {
         _models.appConfig->autoSavePath = autoSave;
@@ -337,12 +346,14 @@ QCoro::Task<> EditApp::_delayOpenHistoryWorks() {
     const std::optional<int> answer = co_await asking;
     if (!self) co_return;
 
+    // Whether the recorded auto-save stays recorded: it does while it holds a recovered project
+    // that is in no project file yet.
+    bool keepRecord = false;
     if (answer == 1) {
         try {
             QString name = file.fileName();
             if (name.startsWith(QLatin1String(kTempPrefix))) name = name.mid(int(std::strlen(kTempPrefix)));
             const QString worksPath = file.dir().filePath(name);
-            QString openPath = autoSave;
             if (QFileInfo::exists(worksPath)) {
                 // One rename puts the auto-saved text in place of the project file; there is
                 // never a moment without either of them.
@@ -350,11 +361,26 @@ QCoro::Task<> EditApp::_delayOpenHistoryWorks() {
                 std::filesystem::rename(std::filesystem::path(autoSave.toStdU16String()),
                                         std::filesystem::path(worksPath.toStdU16String()), error);
                 if (error) throw std::runtime_error("replacing " + worksPath.toStdString() + ": " + error.message());
-                openPath = worksPath;
+                auto controller = works();
+                auto loading = controller->loadWorks(worksPath);
+                co_await loading;
+            } else {
+                // No project file of its own (an untitled project, or one whose folder refused
+                // the auto-save): the content comes back untitled and modified, and the
+                // auto-save file stays until a Save puts it somewhere.
+                auto controller = works();
+                auto recovering = controller->recoverWorks(autoSave);
+                keepRecord = co_await recovering;
+                if (!self) co_return;
+                const bool refusedFolder =
+                    QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(WorksController::fallbackAutoSaveFolder());
+                if (keepRecord && refusedFolder) {
+                    // Its folder could not take it: ask at once where it goes now.
+                    auto saver = works();
+                    auto saving = saver->saveWorks();
+                    co_await saving;
+                }
             }
-            auto controller = works();
-            auto loading = controller->loadWorks(openPath);
-            co_await loading;
         } catch (...) {
             Logger::loge(QStringLiteral("load temp works error: ") + errorText(std::current_exception()));
         }
@@ -362,7 +388,7 @@ QCoro::Task<> EditApp::_delayOpenHistoryWorks() {
     } else {
         deleteFileLater(autoSave);
     }
-    config.autoSavePath.clear();
+    if (!keepRecord) config.autoSavePath.clear();
     auto flushing = config.flush();
     co_await flushing;
 }

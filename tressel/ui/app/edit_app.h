@@ -1,7 +1,8 @@
 #pragma once
 // EditApp: the main view. It starts what runs for the whole session (the preview render
 // thread, the version check, auto-save, the recovery of an auto-saved project or the opening of
-// a project named on the command line, the second-instance listener), owns the
+// a project named on the command line, the second-instance listener, the clean-up of what
+// killed exports left in the last export folder), owns the
 // application-wide keys, and runs the close prompt and the close sequence. Its content is the
 // main window layout.
 //

@@ -1,0 +1,126 @@
+// What a kill in the middle of an auto-save leaves beside the project ("~temp_<name>.orv2.part"):
+// the next start offers a whole newer one and removes any other, and the next Save of the
+// project removes it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <cstdio>
+
+#include "projectops_support.h"
+#include "tressel/works/works_writer.h"
+
+namespace tressel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the next start offers with the settings file as it is on disk.
+QString offerAtStart(const QString& configPath) {
+    const auto config = AppConfig::load(configPath);
+    WorksController::settleAutoSaveParts(*config);
+    return WorksController::recoverableAutoSave(*config);
+}
+
+// The child run of the kill test below: a saved project, one auto-save of a first edit, then a
+// second edit whose auto-save stops right after its record reached the settings file (its text
+// whole under the temporary name) and waits there to be killed. Skipped in a plain run.
+TEST_F(ProjectOpsTest, AutoSaveHeldAfterItsRecordUntilKilled) {
+    if (qEnvironmentVariableIsEmpty("TRESSEL_PART_CHILD")) GTEST_SKIP() << "the child of a kill test";
+    const QString saved = home.file(QStringLiteral("P/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    saveAt(saved);
+    addPicture(QStringLiteral("media/first.png"));
+    waitTask(controller()->autoSaveWorks());
+    addPicture(QStringLiteral("media/second.png"));
+    WorksController::autoSaveStep = [this](WorksController::AutoSaveStep step) -> QCoro::Task<> {
+        if (step != WorksController::AutoSaveStep::recorded) co_return;
+        std::printf("config %s\nautosave %s\nheld\n", qPrintable(configPath), qPrintable(config->autoSavePath));
+        std::fflush(stdout);
+        QTest::qWait(120000);
+    };
+    waitTask(controller()->autoSaveWorks());
+    WorksController::autoSaveStep = nullptr;
+}
+
+TEST_F(ProjectOpsTest, AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNextStart) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TRESSEL_PART_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AutoSaveHeldAfterItsRecordUntilKilled")});
+    QString childConfig, autoSave;
+    bool held = false;
+    QByteArray pending;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            pending += child.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(pending.left(end));
+                pending.remove(0, end + 1);
+                if (line.startsWith(QLatin1String("config "))) childConfig = line.mid(7);
+                if (line.startsWith(QLatin1String("autosave "))) autoSave = line.mid(9);
+                if (line == QLatin1String("held")) held = true;
+            }
+            return held || child.state() == QProcess::NotRunning;
+        },
+        60000);
+    child.kill();
+    child.waitForFinished(30000);
+    ASSERT_TRUE(reached && held) << child.readAllStandardError().toStdString();
+    const QString part = autoSave + QStringLiteral(".part");
+    ASSERT_TRUE(QFileInfo::exists(part));
+    ASSERT_FALSE(readFile(autoSave).contains("second.png")) << "the kill came too late to leave the part file";
+
+    const QString offer = offerAtStart(childConfig);
+    ASSERT_EQ(offer, autoSave);
+    EXPECT_TRUE(readFile(offer).contains("second.png")) << "the older auto-save is offered";
+    EXPECT_FALSE(QFileInfo::exists(part)) << "the part file stays for good";
+}
+
+// Part files that are not whole or not newer go at the next start; a part file left beside a
+// project goes with its next Save.
+TEST_F(ProjectOpsTest, PartFilesThatAreNotTheNewestWholeAutoSaveGo) {
+    const QString saved = home.file(QStringLiteral("P/a.orv2"));
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    addPicture(QStringLiteral("media/first.png"));
+    saveAt(saved);
+    addPicture(QStringLiteral("media/second.png"));
+    waitTask(controller()->autoSaveWorks());
+    const QString autoSave = config->autoSavePath;
+    ASSERT_EQ(autoSave, WorksController::autoSavePathFor(saved));
+    waitTask(config->flush());
+    const QByteArray recorded = readFile(autoSave);
+    addPicture(QStringLiteral("media/third.png"));
+    const QByteArray whole = WorksWriter(project, resource).writeToBytes();
+    const QString part = autoSave + QStringLiteral(".part");
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int ageSeconds; // against the recorded auto-save; > 0 is older
+    };
+    const Case cases[] = {{"cut short", whole.left(whole.size() / 2), -60}, {"whole but older", whole, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(part, c.text));
+        QFile file(part);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(autoSave).lastModified().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_EQ(offerAtStart(configPath), autoSave);
+        EXPECT_EQ(readFile(autoSave), recorded);
+        EXPECT_FALSE(QFileInfo::exists(part));
+    }
+
+    ASSERT_TRUE(writeFile(part, whole));
+    saveAt(saved);
+    EXPECT_EQ(QDir(QFileInfo(saved).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.orv2")})
+        << "the Save left an auto-save behind";
+}
+
+} // namespace
+} // namespace tressel::test
