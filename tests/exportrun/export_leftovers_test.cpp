@@ -76,27 +76,25 @@ protected:
     std::shared_ptr<SlowFrames> probe = std::make_shared<SlowFrames>();
 };
 
-// The child run of the kill test below: an export into the folder it is given, which says when
-// its frames are being written and then goes on until it is killed. Skipped in a plain run.
-TEST_F(ExportLeftovers, ExportsUntilKilled) {
-    const QString folder = qEnvironmentVariable("TRESSEL_EXPORT_CHILD");
-    if (folder.isEmpty()) GTEST_SKIP() << "the child of a kill test";
-    bool ended = false;
-    auto controller = begin(QDir(folder).filePath(QStringLiteral("killed.mp4")), ended);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->frames >= 5; }, 60000));
-    std::printf("writing\n");
-    std::fflush(stdout);
-    QTest::qWait(120000);
-}
-
 TEST_F(ExportLeftovers, AKilledExportsFileGoesWithTheNextExportIntoItsFolder) {
+    if (const QString folder = qEnvironmentVariable("TRESSEL_EXPORT_CHILD"); !folder.isEmpty()) {
+        // The child run, which this test starts of itself: an export into the folder it is given,
+        // which says when its frames are being written and then goes on until it is killed.
+        bool ended = false;
+        auto controller = begin(QDir(folder).filePath(QStringLiteral("killed.mp4")), ended);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe->frames >= 5; }, 60000));
+        std::printf("writing\n");
+        std::fflush(stdout);
+        QTest::qWait(120000);
+        return;
+    }
     const QString folder = home.file(QStringLiteral("home/Videos"));
     QDir().mkpath(folder);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TRESSEL_EXPORT_CHILD"), folder);
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.ExportsUntilKilled")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKilledExportsFileGoesWithTheNextExportIntoItsFolder")});
     QByteArray output;
     const bool writing = QTest::qWaitFor(
         [&] {

@@ -24,33 +24,32 @@ QString offerAtStart(const QString& configPath) {
     return WorksController::recoverableAutoSave(*config);
 }
 
-// The child run of the kill test below: a saved project, one auto-save of a first edit, then a
-// second edit whose auto-save stops right after its record reached the settings file (its text
-// whole under the temporary name) and waits there to be killed. Skipped in a plain run.
-TEST_F(ProjectOpsTest, AutoSaveHeldAfterItsRecordUntilKilled) {
-    if (qEnvironmentVariableIsEmpty("TRESSEL_PART_CHILD")) GTEST_SKIP() << "the child of a kill test";
-    const QString saved = home.file(QStringLiteral("P/a.orv2"));
-    QDir().mkpath(QFileInfo(saved).absolutePath());
-    saveAt(saved);
-    addPicture(QStringLiteral("media/first.png"));
-    waitTask(controller()->autoSaveWorks());
-    addPicture(QStringLiteral("media/second.png"));
-    WorksController::autoSaveStep = [this](WorksController::AutoSaveStep step) -> QCoro::Task<> {
-        if (step != WorksController::AutoSaveStep::recorded) co_return;
-        std::printf("config %s\nautosave %s\nheld\n", qPrintable(configPath), qPrintable(config->autoSavePath));
-        std::fflush(stdout);
-        QTest::qWait(120000);
-    };
-    waitTask(controller()->autoSaveWorks());
-    WorksController::autoSaveStep = nullptr;
-}
-
 TEST_F(ProjectOpsTest, AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNextStart) {
+    if (!qEnvironmentVariableIsEmpty("TRESSEL_PART_CHILD")) {
+        // The child run, which this test starts of itself: a saved project, one auto-save of a
+        // first edit, then a second edit whose auto-save stops right after its record reached the
+        // settings file (its text whole under the temporary name) and waits there to be killed.
+        const QString saved = home.file(QStringLiteral("P/a.orv2"));
+        QDir().mkpath(QFileInfo(saved).absolutePath());
+        saveAt(saved);
+        addPicture(QStringLiteral("media/first.png"));
+        waitTask(controller()->autoSaveWorks());
+        addPicture(QStringLiteral("media/second.png"));
+        WorksController::autoSaveStep = [this](WorksController::AutoSaveStep step) -> QCoro::Task<> {
+            if (step != WorksController::AutoSaveStep::recorded) co_return;
+            std::printf("config %s\nautosave %s\nheld\n", qPrintable(configPath), qPrintable(config->autoSavePath));
+            std::fflush(stdout);
+            QTest::qWait(120000);
+        };
+        waitTask(controller()->autoSaveWorks());
+        WorksController::autoSaveStep = nullptr;
+        return;
+    }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TRESSEL_PART_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AutoSaveHeldAfterItsRecordUntilKilled")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNextStart")});
     QString childConfig, autoSave;
     bool held = false;
     QByteArray pending;

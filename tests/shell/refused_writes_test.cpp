@@ -36,44 +36,42 @@ void ctrlS(QWidget* target) {
     key(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
 }
 
-// The child run of the kill test below: the project in a folder that refuses writes is opened
-// and edited, Ctrl+S fails with its message, an auto-save lands; then it waits to be killed.
-// It says where its settings file is. Skipped in a plain run.
-TEST_F(ShellTest, EditsInARefusingFolderUntilKilled) {
-    const QString works = qEnvironmentVariable("TRESSEL_REFUSING_CHILD");
-    if (works.isEmpty()) GTEST_SKIP() << "the child of a kill test";
-    // The parent looks into the same program folder after the kill.
-    qputenv("XDG_DATA_HOME", qgetenv("TRESSEL_CHILD_DATA_HOME"));
-    TimedSaveController::instance().setInterval(200ms);
-    startApp();
-    waitTask(controller()->loadWorks(works));
-    ASSERT_EQ(app->worksPath(), works);
-    addPicture(QStringLiteral("media/edit.png"));
-
-    ctrlS(editApp);
-    MessageDialogView* message = waitForMessage();
-    ASSERT_NE(message, nullptr) << "a failed Save says nothing";
-    const QStringList lines = text(message).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3) << text(message).toStdString();
-    EXPECT_EQ(lines[0], s().saveFailed());
-    EXPECT_EQ(lines[1], QDir::toNativeSeparators(works));
-    EXPECT_FALSE(lines[2].trimmed().isEmpty()) << "no reason given";
-    press(message, 0);
-    EXPECT_TRUE(stack.isChanged()) << "a failed Save marked the project saved";
-
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !config->autoSavePath.isEmpty() && QFileInfo::exists(config->autoSavePath) &&
-                   readFile(configPath).contains(config->autoSavePath.toUtf8());
-        },
-        20000))
-        << "no auto-save was written";
-    std::printf("config %s\nready\n", qPrintable(configPath));
-    std::fflush(stdout);
-    QTest::qWait(120000);
-}
-
 TEST_F(ShellTest, ARefusingFolderLosesNoEditsAcrossAKill) {
+    if (const QString works = qEnvironmentVariable("TRESSEL_REFUSING_CHILD"); !works.isEmpty()) {
+        // The child run, which this test starts of itself: the project in a folder that refuses
+        // writes is opened and edited, Ctrl+S fails with its message, an auto-save lands; then it
+        // waits to be killed. It says where its settings file is.
+        // The parent looks into the same program folder after the kill.
+        qputenv("XDG_DATA_HOME", qgetenv("TRESSEL_CHILD_DATA_HOME"));
+        TimedSaveController::instance().setInterval(200ms);
+        startApp();
+        waitTask(controller()->loadWorks(works));
+        ASSERT_EQ(app->worksPath(), works);
+        addPicture(QStringLiteral("media/edit.png"));
+
+        ctrlS(editApp);
+        MessageDialogView* message = waitForMessage();
+        ASSERT_NE(message, nullptr) << "a failed Save says nothing";
+        const QStringList lines = text(message).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << text(message).toStdString();
+        EXPECT_EQ(lines[0], s().saveFailed());
+        EXPECT_EQ(lines[1], QDir::toNativeSeparators(works));
+        EXPECT_FALSE(lines[2].trimmed().isEmpty()) << "no reason given";
+        press(message, 0);
+        EXPECT_TRUE(stack.isChanged()) << "a failed Save marked the project saved";
+
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !config->autoSavePath.isEmpty() && QFileInfo::exists(config->autoSavePath) &&
+                       readFile(configPath).contains(config->autoSavePath.toUtf8());
+            },
+            20000))
+            << "no auto-save was written";
+        std::printf("config %s\nready\n", qPrintable(configPath));
+        std::fflush(stdout);
+        QTest::qWait(120000);
+        return;
+    }
     const QString works = writeEmptyProject(QStringLiteral("works/locked/film.orv2"));
     RefusingFolder locked(QFileInfo(works).absolutePath());
     if (!locked.refuses()) GTEST_SKIP() << "no folder can refuse writes here: " << locked.why().toStdString();
@@ -83,7 +81,7 @@ TEST_F(ShellTest, ARefusingFolderLosesNoEditsAcrossAKill) {
     environment.insert(QStringLiteral("TRESSEL_REFUSING_CHILD"), works);
     environment.insert(QStringLiteral("TRESSEL_CHILD_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.EditsInARefusingFolderUntilKilled")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.ARefusingFolderLosesNoEditsAcrossAKill")});
     QString childConfig;
     bool ready = false;
     QByteArray pending;
