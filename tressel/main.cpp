@@ -6,6 +6,8 @@
 
 #include "tressel/runtime/asset_path.h"
 #include "tressel/runtime/memory_reuse.h"
+#include "tressel/runtime/termination_request.h"
+#include "tressel/ui/app/app_window.h"
 #include "tressel/ui/app/platform_app.h"
 #include "tressel/ui/app/tressel_application.h"
 #include "tressel/runtime/uncaught_error.h"
@@ -34,5 +36,11 @@ int main(int argc, char** argv) {
     // Started from inside the event loop, so that a later instance's exit and a failed
     // start-up's exit code reach it.
     QTimer::singleShot(0, &app, [&platform] { startUp(platform); });
+    // Asked by the system to end: as the close box, so an unchanged project closes at once and a
+    // changed one asks first; before the window exists there is nothing to keep.
+    tressel::onTerminationRequest([&platform] {
+        if (tressel::AppWindow* window = platform.window()) window->close();
+        else tressel::TresselApplication::quit();
+    });
     return app.exec();
 }

@@ -75,6 +75,9 @@ struct FrameAnswer {
     int height = 0;
     int pixelFormat = kPixelRgba;
     int64_t ptsMs = 0; // the frame's own time in the file
+    // A video file whose picture data stops short of its declared length: where it stops, in
+    // milliseconds; nothing after it decodes.
+    std::optional<int64_t> dataEndsAtMs;
     FramePlane planes[3];
     int planeCount = 1;
 };

@@ -74,8 +74,24 @@ av::PacketPtr VideoFrameReader::readPacket() {
     while (!_endOfFile) {
         auto packet = av::newPacket();
         // End of file, or a truncated or damaged file: the caller hands out what the decoder holds.
-        if (av_read_frame(_input.get(), packet.get()) < 0) _endOfFile = true;
-        else if (packet->stream_index == _index) return packet;
+        const int got = av_read_frame(_input.get(), packet.get());
+        if (got < 0) {
+            _endOfFile = true;
+            // An error, or an end before the stream's declared end: the data stops short there.
+            const int64_t declared = _stream->duration > 0 ? _origin + _stream->duration : AV_NOPTS_VALUE;
+            const bool cutShort = declared != AV_NOPTS_VALUE &&
+                                (_lastPacketEnd == AV_NOPTS_VALUE || _lastPacketEnd < declared - _frameDuration);
+            if (!_dataEndsAtMs && (got != AVERROR_EOF || cutShort)) {
+                const int64_t end = _lastPacketEnd == AV_NOPTS_VALUE ? _origin : _lastPacketEnd;
+                _dataEndsAtMs = std::max<int64_t>(0, av_rescale_q(end - _origin, _stream->time_base, AVRational{1, 1000}));
+            }
+        } else if (packet->stream_index == _index) {
+            if (packet->pts != AV_NOPTS_VALUE) {
+                const int64_t end = packet->pts + std::max<int64_t>(packet->duration, 0);
+                if (_lastPacketEnd == AV_NOPTS_VALUE || end > _lastPacketEnd) _lastPacketEnd = end;
+            }
+            return packet;
+        }
     }
     return nullptr;
 }
@@ -251,7 +267,12 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     if (!frame || frame->width <= 0 || frame->height <= 0 || !pictureSizeWithinBound(frame->width, frame->height))
         return std::nullopt;
     const int64_t pts = framePts(frame);
-    if (_cached && _cachedEpoch == _seeks && _cachedPts == pts && _cachedFormat == format) return _cached;
+    auto answer = [this] {
+        std::optional<FrameAnswer> given = _cached;
+        given->dataEndsAtMs = _dataEndsAtMs;
+        return given;
+    };
+    if (_cached && _cachedEpoch == _seeks && _cachedPts == pts && _cachedFormat == format) return answer();
     if (_prepared && _preparedEpoch == _seeks && _preparedPts == pts && _cachedFormat == format) {
         _cached = std::move(_prepared);
         _prepared.reset();
@@ -262,7 +283,7 @@ std::optional<FrameAnswer> VideoFrameReader::read(int64_t ms, int format) {
     _cachedPts = pts;
     _cachedEpoch = _seeks;
     _cachedFormat = format;
-    return _cached;
+    return answer();
 }
 
 bool VideoFrameReader::answersAtOnce(int64_t ms, int format) const {

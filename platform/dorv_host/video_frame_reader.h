@@ -49,6 +49,9 @@ public:
 
     // How many times the decoder repositioned the file (benchmarks and tests read it).
     int seekCount() const { return _seeks; }
+    // Where the picture data stops short of the length the file declares (a file cut short or
+    // damaged), in milliseconds from its start; none until reading has met such an end.
+    std::optional<int64_t> dataEndsAtMs() const { return _dataEndsAtMs; }
     // How many answers were ready from prepareNext when they were asked for (tests read it).
     int preparedCount() const { return _preparedUsed; }
 
@@ -81,6 +84,8 @@ private:
     std::deque<av::PacketPtr> _readAhead; // packets of our stream read but not yet handed on
     std::deque<int64_t> _handedPts;       // times of the last packets handed on since the seek
     bool _endOfFile = false;
+    int64_t _lastPacketEnd = AV_NOPTS_VALUE; // the furthest end of a packet of our stream read
+    std::optional<int64_t> _dataEndsAtMs;
     av::FramePtr _current; // largest time not after the last request
     av::FramePtr _ahead;   // the next frame, already decoded
     av::FramePtr _later;   // the frame after _ahead, decoded ahead by prepareNext

@@ -11,8 +11,17 @@ WorkerPool& WorkerPool::shared() {
     return pool;
 }
 
-WorkerPool::WorkerPool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) _threads.emplace_back([this] { run(); });
+std::thread WorkerPool::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+WorkerPool::WorkerPool(unsigned threads, ThreadStarter start) {
+    _threads.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            _threads.push_back(start([this] { run(); }));
+        } catch (const std::exception&) {
+            break; // no more threads to be had: the pool works with those it has
+        }
+    }
 }
 
 WorkerPool::~WorkerPool() {
@@ -25,6 +34,10 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::post(std::function<void()> job) {
+    if (_threads.empty()) {
+        job(); // no thread of the pool would ever take it
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _jobs.push_back(std::move(job));

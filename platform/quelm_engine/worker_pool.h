@@ -16,9 +16,17 @@ namespace quelm {
 
 class WorkerPool {
 public:
+    // Starts one thread running `body`; throws (std::system_error) when the system has none to give.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
     // The process's pool, started on first use with up to four threads (half the processors).
     static WorkerPool& shared();
+    // A pool of up to `threads` threads. One that cannot be started is done without: the pool
+    // runs with those it has, and with none it runs posted work on the poster's thread, so a
+    // process short of memory or threads works on, only slower.
+    explicit WorkerPool(unsigned threads, ThreadStarter start = startThread);
     ~WorkerPool(); // runs what is queued, then joins
+    unsigned threadCount() const { return unsigned(_threads.size()); }
 
     void post(std::function<void()> job);
 
@@ -45,7 +53,7 @@ public:
     void share(uint32_t count, unsigned helpers, std::function<void(uint32_t band)> work);
 
 private:
-    explicit WorkerPool(unsigned threads);
+    static std::thread startThread(std::function<void()> body);
     void run();
 
     std::mutex _mutex;

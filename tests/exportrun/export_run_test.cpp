@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -12,6 +13,13 @@
 #include <vector>
 
 #include "export_support.h"
+#include "platform/dorv_host/host_log.h"
+#include "support/ffmpeg_run.h"
+#include "tressel/ui/view_model/edit_material_data.h"
+#include "tressel/ui/view_model/edit_material_reader.h"
+#include "tressel/ui/view_model/edit_video_slice.h"
+#include "tressel/undo/change_stack.h"
+#include "tressel/undo/structure_changes.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tressel/render/render_manager.h"
@@ -205,6 +213,72 @@ TEST_F(ExportRun, PicturesWithoutSoundExportWithTheMusic) {
     EXPECT_NEAR(double(report.audioSamples), 88200.0, 1152.0 + 882.0);
     EXPECT_GT(report.level(441, 882 + 441), 0.05) << "the music from the start";
     EXPECT_GT(report.level(88200 - 882 - 441, 88200 - 441), 0.05) << "the music to the end";
+}
+
+// A small grey picture of the output at `seconds`, as the ffmpeg program decodes it.
+QByteArray greyPictureAt(const QString& path, double seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1", "-vf",
+                            "scale=32:24", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!ffmpeg.waitForFinished(60000)) return {};
+    return ffmpeg.readAllStandardOutput();
+}
+
+double meanDifference(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) return 255;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    return sum / double(a.size());
+}
+
+// A clip cut short with its header intact (it declares 4 s, its pictures stop near 2 s), imported
+// and exported whole: the export completes with every frame, after the cut it shows the last
+// picture that decoded (not black, not changing), and the log says once where the pictures stop.
+TEST_F(ExportRun, AClipCutShortExportsWholeWithItsLastPictureAndOneLogLine) {
+    const QString whole = home.file("whole.mp4");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=4", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", "-g", "15", "-movflags", "+faststart", whole}));
+    const QByteArray bytes = readFile(whole);
+    const QString cut = home.file("cut.mp4");
+    ASSERT_TRUE(writeFile(cut, bytes.left(bytes.size() / 2)));
+    auto material = std::dynamic_pointer_cast<EditMediaData>(runTask(EditMaterialReader::read(cut, true)));
+    ASSERT_TRUE(material && material->mediaInfo) << "the header is whole: the clip imports";
+    EXPECT_GE(material->mediaInfo->duration, 3'900'000);
+
+    auto project = EditProject::create();
+    project->resetScene(320, 240);
+    auto slice = EditVideoSlice::fromMaterial(*material, 0);
+    ASSERT_TRUE(slice);
+    ChangeStack::instance().add(std::make_shared<AddSliceChange>(project, project->videoTracks.front(), slice));
+    ChangeStack::instance().clearHistory();
+    ASSERT_GE(project->duration(), 3900);
+
+    const QString path = home.file(QStringLiteral("cut-export.mp4"));
+    RenderManager manager;
+    const OutputProgress last = exportTo(manager, projectText(project), path, 320, 240);
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.current, last.total);
+    const MediaReport report = inspect(path);
+    ASSERT_TRUE(report.opened);
+    EXPECT_EQ(report.videoFrames, int(std::lround(double(last.total) / 1e6 * 30)));
+
+    const QByteArray early = greyPictureAt(path, 1.0), later = greyPictureAt(path, 3.0), end = greyPictureAt(path, 3.8);
+    ASSERT_EQ(early.size(), 32 * 24);
+    EXPECT_GT(meanDifference(later, QByteArray(later.size(), '\x10')), 20) << "black after the cut";
+    EXPECT_LT(meanDifference(later, end), 2.0) << "the picture after the cut is the last one that decoded";
+
+    const QString logFile = dorv::HostLog::logFilePath();
+    QByteArray log;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log = readFile(logFile);
+            return log.contains("video data ends early");
+        },
+        20000))
+        << log.toStdString();
+    EXPECT_EQ(log.count("video data ends early"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(cut.toUtf8())) << log.toStdString();
 }
 
 TEST_F(ExportRun, EmptyProjectEndsAtOnceWithZeroTotal) {

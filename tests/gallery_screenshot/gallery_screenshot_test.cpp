@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/program_run.h"
+
 namespace {
 
 struct Coverage {
@@ -48,17 +50,13 @@ TEST(GalleryScreenshot, ControlsAndDialogAreDrawnWithChineseText) {
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
     // In the sanitizer build, leave the system libraries' own leaks out of the exit code.
-    QString lsan = env.value("LSAN_OPTIONS");
-    if (!lsan.isEmpty()) lsan += ':';
-    env.insert("LSAN_OPTIONS", lsan + "suppressions=" TRESSEL_SOURCE_DIR "/tests/gallery_screenshot/lsan.supp");
-    gallery.setProcessEnvironment(env);
+    gallery.setProcessEnvironment(tressel::test::withSuiteSuppressions(env));
     gallery.setProcessChannelMode(QProcess::MergedChannels);
     gallery.start(QStringLiteral(TRESSEL_RUNTIME_DIR "/gallery"), {"--lang", "zh", "--screenshot", shot});
     ASSERT_TRUE(gallery.waitForStarted(10000)) << gallery.errorString().toStdString();
-    ASSERT_TRUE(gallery.waitForFinished(60000)) << "the gallery did not exit";
-    const QString output = QString::fromLocal8Bit(gallery.readAll());
-    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(gallery.exitCode(), 0) << output.toStdString();
+    QString output;
+    const QString ended = tressel::test::waitForEnd(gallery, output);
+    ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
     EXPECT_TRUE(output.contains("cjk-glyphs: yes")) << output.toStdString();
 
     const QImage window(shot);

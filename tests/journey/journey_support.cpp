@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dorv_host/host_services.h"
+#include "support/program_run.h"
 #include "support/ffmpeg_run.h"
 #include "support/run_task.h"
 #include "tressel/controller/works_controller.h"
@@ -237,12 +238,10 @@ bool StageProcess::finished(int timeoutMs) {
     const bool ended = QTest::qWaitFor([&] { return _process.state() == QProcess::NotRunning; }, timeoutMs);
     output();
     if (!ended) return false;
-    const bool passed = _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
-    if (!passed)
-        _output += QStringLiteral("\n(%1, exit code %2)")
-                       .arg(_process.exitStatus() == QProcess::CrashExit ? "crashed" : "ended")
-                       .arg(_process.exitCode());
-    return passed;
+    // A sanitizer report fails the stage as a crash does, whatever its exit code.
+    const QString fault = endFault(_process, _output);
+    if (!fault.isEmpty()) _output = QStringLiteral("(stage: ") + fault.section('\n', 0, 0) + QStringLiteral(")\n") + _output;
+    return fault.isEmpty();
 }
 
 void StageProcess::kill() {

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include "media_support.h"
+#include "support/ffmpeg_run.h"
 #include "support/png_header.h"
 #include "tressel/runtime/asset_path.h"
 #include "tressel/ui/view_model/edit_material_reader.h"
@@ -203,6 +204,26 @@ TEST_F(MaterialTest, ImportGivesOneRecordPerMaterialInOrderAndQueuesMediaForWav)
     EXPECT_EQ(wav.processedPaths().mid(before), QStringList({mediaFiles().video, mediaFiles().wav}));
     checkGroup(group(records));
     EXPECT_EQ(model->materials.size(), 3);
+}
+
+// Sound saved under a video name is imported by what it holds: a music material with the
+// audio picture, converted to WAV like any other, not a video with no picture.
+TEST_F(MaterialTest, ASoundOnlyFileWithAVideoNameIsImportedAsMusic) {
+    const QString sound = home.file("voice-memo.mp4");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=500:duration=1", "-c:a", "aac", sound}));
+    auto records = run(model->addMaterial({sound, mediaFiles().video}));
+    ASSERT_EQ(records.size(), 2u);
+    auto music = std::dynamic_pointer_cast<const EditMediaData>(records[0]->material());
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->type, EditMaterialType::music);
+    ASSERT_TRUE(music->mediaInfo);
+    EXPECT_GE(music->mediaInfo->duration, 900'000);
+    ASSERT_TRUE(music->thumbnail);
+    EXPECT_EQ(*music->thumbnail, asset("assets/images/resource/thumbnail_audio.png"));
+    EXPECT_EQ(records[1]->material()->type, EditMaterialType::video) << "a clip with a picture stays a video";
+    ExtractWavSingleton& wav = ExtractWavSingleton::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wav.isProcessing(); }, 30000));
+    EXPECT_TRUE(wav.processedPaths().contains(sound));
 }
 
 TEST_F(MaterialTest, AFailedProbeOrAPictureThatDoesNotDecodeSkipsThatFileAndTheOthersStillArrive) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/program_run.h"
 #include "support/temp_home.h"
 #include "tressel/ui/app/single_instance_manager.h"
 #include "tressel/ui/view_model/edit_project.h"
@@ -204,7 +205,7 @@ QProcessEnvironment editorEnvironment(const TempHome& home, const QString& runti
     env.insert("XDG_DATA_HOME", home.file("home/.local/share"));
     env.insert("XDG_CACHE_HOME", home.file("home/.cache"));
     env.insert("XDG_RUNTIME_DIR", runtime);
-    return env;
+    return withSuiteSuppressions(env);
 }
 
 TEST(TwoEditors, TheSecondExitsWithZeroAndTheFirstOpensItsProject) {
@@ -232,9 +233,9 @@ TEST(TwoEditors, TheSecondExitsWithZeroAndTheFirstOpensItsProject) {
     second.setProcessEnvironment(editorEnvironment(home, runtime.path()));
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(editor, {works});
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    QString secondOutput;
+    const QString secondEnd = waitForEnd(second, secondOutput);
+    EXPECT_TRUE(secondEnd.isEmpty()) << "the second start: " << secondEnd.toStdString();
 
     QString output;
     const bool opened = QTest::qWaitFor(
@@ -249,15 +250,14 @@ TEST(TwoEditors, TheSecondExitsWithZeroAndTheFirstOpensItsProject) {
     // A second start with the extension in capitals opens nothing.
     QProcess third;
     third.setProcessEnvironment(editorEnvironment(home, runtime.path()));
+    third.setProcessChannelMode(QProcess::MergedChannels);
     third.start(editor, {home.file("home/FILM.ORV2")});
-    ASSERT_TRUE(third.waitForFinished(30000));
-    EXPECT_EQ(third.exitCode(), 0);
+    QString thirdOutput;
+    const QString thirdEnd = waitForEnd(third, thirdOutput);
+    EXPECT_TRUE(thirdEnd.isEmpty()) << "the third start: " << thirdEnd.toStdString();
 
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
-        first.kill();
-        first.waitForFinished(5000);
-    }
+    const QString firstEnd = endEditor(first, output);
+    EXPECT_TRUE(firstEnd.isEmpty()) << "the first editor: " << firstEnd.toStdString();
 }
 
 } // namespace

@@ -27,7 +27,7 @@ public:
         const QByteArray number = _server.readLine().trimmed();
         if (!number.isEmpty()) name = ":" + number;
     }
-    ~PrivateDisplay() { endEditor(_server); }
+    ~PrivateDisplay() { stopProcess(_server); }
 
     QByteArray name; // empty when the server did not come up
 
@@ -60,15 +60,17 @@ TEST(SecondStart, BringsTheFirstWindowToTheFront) {
 
     QProcess second;
     ASSERT_TRUE(editors.start(second));
-    ASSERT_TRUE(second.waitForFinished(60000)) << "the second start did not end";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    QString secondOutput;
+    const QString secondEnd = waitForEnd(second, secondOutput);
+    EXPECT_TRUE(secondEnd.isEmpty()) << "the second start: " << secondEnd.toStdString();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusedWindow(env) == window; }, 10000))
         << "the focus is on " << focusedWindow(env).toStdString() << ", not on the first window "
         << window.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
-    endEditor(first);
+    QString firstOutput;
+    const QString firstEnd = endEditor(first, firstOutput);
+    EXPECT_TRUE(firstEnd.isEmpty()) << "the first editor: " << firstEnd.toStdString();
 }
 
 } // namespace

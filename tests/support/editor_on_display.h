@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/program_run.h"
+
 namespace tressel::test {
 
 struct EditorShot {
@@ -53,12 +55,13 @@ inline QString visibleWindowOf(const QProcess& editor, const QProcessEnvironment
     return id;
 }
 
-// Ends an editor, killing it when it does not end in time.
-inline void endEditor(QProcess& editor) {
-    editor.terminate();
-    if (!editor.waitForFinished(10000)) {
-        editor.kill();
-        editor.waitForFinished(5000);
+// Ends a helper process (a display server), killing it when it does not end in time. Editors
+// end through endEditor (program_run.h), which also checks how they ended.
+inline void stopProcess(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
     }
 }
 
@@ -74,9 +77,7 @@ public:
         _env.insert("XDG_DATA_HOME", root + "/data");
         _env.insert("XDG_CACHE_HOME", root + "/cache");
         _env.insert("XDG_RUNTIME_DIR", root + "/run");
-        QString lsan = _env.value("LSAN_OPTIONS");
-        if (!lsan.isEmpty()) lsan += ':';
-        _env.insert("LSAN_OPTIONS", lsan + "suppressions=" TRESSEL_SOURCE_DIR "/tests/gallery_screenshot/lsan.supp");
+        _env = withSuiteSuppressions(_env);
         for (const char* sub : {"home", "tmp", "config", "data", "cache", "run"}) QDir().mkpath(root + "/" + sub);
         QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -122,8 +123,10 @@ private:
         }
         const QString id = visibleWindowOf(editor, _env);
         std::optional<EditorShot> shot;
+        QString output;
         if (id.isEmpty()) {
-            failure = "no window: " + QString::fromLocal8Bit(editor.readAll());
+            output = QString::fromLocal8Bit(editor.readAll());
+            failure = "no window: " + output;
         } else {
             QTest::qWait(settleMs);
             QElapsedTimer clock;
@@ -134,7 +137,11 @@ private:
                 QTest::qWait(500);
             }
         }
-        endEditor(editor);
+        const QString fault = endEditor(editor, output);
+        if (!fault.isEmpty()) {
+            failure = shot ? "the editor did not end well: " + fault : failure + "\n" + fault;
+            return std::nullopt;
+        }
         return shot;
     }
 

@@ -12,6 +12,7 @@ std::optional<VideoFrame> frameFromAnswer(const dorv::FrameAnswer& answer) {
     VideoFrame frame;
     frame.pixelFormat = answer.pixelFormat;
     frame.textures = makeFrameTextures(answer);
+    frame.dataEndsAtMs = answer.dataEndsAtMs;
     if (!frame.textures[0]) return std::nullopt;
     return frame;
 }

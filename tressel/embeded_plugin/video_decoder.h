@@ -14,6 +14,8 @@ namespace tressel {
 struct VideoFrame {
     int pixelFormat = 1; // 1: one RGBA texture; otherwise planar YUV 4:2:0 in slots 0 to 2
     FrameTextures textures;
+    // Where the file's picture data stops short of its declared length, in ms; see the host's answer.
+    std::optional<int64_t> dataEndsAtMs;
     // Releases the frame's textures in slot order.
     void destroy();
 };

@@ -63,7 +63,6 @@ void EditGifSlice::_setSize(std::int64_t width, std::int64_t height) {
 
 std::shared_ptr<EditSlice> EditGifSlice::copy() const {
     auto copy = create(duration(), _height, _width, _name, _path, start(), _animationDuration, _offset);
-    copy->_frames = _frames;
     copy->_copyGeometryFrom(*this);
     copy->_copyAdjustmentsFrom(*this);
     return copy;
@@ -76,13 +75,20 @@ std::int64_t EditGifSlice::loopTime(std::int64_t t, std::int64_t loop) {
 }
 
 int EditGifSlice::frameIndexAt(const QList<GifStickerFrame>& frames, std::int64_t time) {
-    if (frames.isEmpty()) return -1;
+    QList<std::int64_t> durations;
+    durations.reserve(frames.size());
+    for (const GifStickerFrame& frame : frames) durations.append(frame.durationMs);
+    return frameIndexOf(durations, time);
+}
+
+int EditGifSlice::frameIndexOf(const QList<std::int64_t>& durationsMs, std::int64_t time) {
+    if (durationsMs.isEmpty()) return -1;
     std::int64_t end = 0;
-    for (int i = 0; i < frames.size(); ++i) {
-        end += frames[i].durationMs;
+    for (int i = 0; i < durationsMs.size(); ++i) {
+        end += durationsMs[i];
         if (end > time) return i;
     }
-    return static_cast<int>(frames.size()) - 1;
+    return static_cast<int>(durationsMs.size()) - 1;
 }
 
 QList<GifStickerFrame> EditGifSlice::decodeGifFile(const QString& path) {
@@ -102,30 +108,29 @@ QList<GifStickerFrame> EditGifSlice::decodeGifFile(const QString& path) {
     return frames;
 }
 
+GifFrameSource& EditGifSlice::_frameSource() {
+    if (!_source) _source = std::make_unique<GifFrameSource>(_path);
+    return *_source;
+}
+
 QCoro::Task<> EditGifSlice::open() {
     auto self = shared_from_this();
-    auto frames = std::make_shared<const QList<GifStickerFrame>>(decodeGifFile(_path));
-    std::int64_t length = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    for (const auto& frame : *frames) {
-        length += frame.durationMs;
-        width = frame.image.width();
-        height = frame.image.height();
-    }
-    _frames = std::move(frames);
-    _animationDuration = length;
-    _setSize(width, height);
+    const auto& layout = _frameSource().layout();
+    _animationDuration = layout ? layout->lengthMs : 0;
+    _setSize(layout ? layout->size.width() : 0, layout ? layout->size.height() : 0);
     co_return;
 }
 
 QCoro::Task<> EditGifSlice::readFrame(std::int64_t t) {
     auto self = shared_from_this();
-    if (!_frames) _frames = std::make_shared<const QList<GifStickerFrame>>(decodeGifFile(_path));
-    const GifStickerFrames frames = _frames;
-    const int index = frameIndexAt(*frames, loopTime(t, _animationDuration));
+    GifFrameSource& source = _frameSource();
+    const auto& layout = source.layout();
+    if (!layout) co_return;
+    const int index = frameIndexOf(layout->durationsMs, loopTime(t, _animationDuration));
     if (index < 0 || index == _shownFrame) co_return;
-    auto texture = textureFromImage((*frames)[index].image);
+    const QImage picture = source.frame(index);
+    if (picture.isNull()) co_return;
+    auto texture = textureFromImage(picture);
     if (!texture) co_return;
     if (_gsItem) {
         _gsItem->setTexture(texture);
@@ -161,7 +166,10 @@ void EditGifSlice::updateGraphicsVisible(std::int64_t t) {
     _applyTransitionRule();
 }
 
-QCoro::Task<> EditGifSlice::closeVideoDecoder() { co_return; }
+QCoro::Task<> EditGifSlice::closeVideoDecoder() {
+    if (_source) _source->release();
+    co_return;
+}
 
 QCoro::Task<> EditGifSlice::closeDecoder() {
     auto self = shared_from_this();
@@ -170,7 +178,10 @@ QCoro::Task<> EditGifSlice::closeDecoder() {
     _clearTextures();
 }
 
-void EditGifSlice::closeDecoderAsync() { _clearTextures(); }
+void EditGifSlice::closeDecoderAsync() {
+    if (_source) _source->release();
+    _clearTextures();
+}
 
 void EditGifSlice::_clearTextures() {
     if (_gsItem) _gsItem->setTexture(nullptr);

@@ -5,8 +5,10 @@
 // A sticker shows animation time t - start + offset for play time t, inside the slice and
 // inside the transitions at its edges, looping over animationDuration. A loop of length 0 (a
 // sticker read from a project file before open() has learnt its length) shows the first frame.
-// The GIF's frames are decoded with Qt's GIF reader on the first frame request and shared with
-// copies; a frame is uploaded only when the frame to show changes.
+// The GIF's frames are decoded as they are shown (GifFrameSource, a bounded cache of its own per
+// slice), so a long animation costs memory for a few frames only and opens in the time of its
+// layout; a frame is uploaded only when the frame to show changes, and the decoder is let go when
+// the play position leaves the slice.
 //
 // Built with create(), which asks for the first frame once the object is complete (so a Lottie
 // sticker's first request reaches its own decoder). A frame request keeps the slice alive while
@@ -17,6 +19,7 @@
 #include <memory>
 
 #include "tressel/ui/view_model/edit_graphics_slice.h"
+#include "tressel/ui/view_model/gif_frame_source.h"
 
 namespace tressel {
 
@@ -25,7 +28,6 @@ struct GifStickerFrame {
     QImage image; // RGBA8888
     std::int64_t durationMs = 0;
 };
-using GifStickerFrames = std::shared_ptr<const QList<GifStickerFrame>>;
 
 class EditGifSlice : public EditGraphicsSlice {
 protected:
@@ -69,9 +71,13 @@ public:
     static std::int64_t loopTime(std::int64_t t, std::int64_t loop);
     // The index of the frame shown at `time` ms within one loop of frames.
     static int frameIndexAt(const QList<GifStickerFrame>& frames, std::int64_t time);
-    // All frames of a GIF file; empty when it cannot be read or its pictures are beyond the
-    // bound of picture_bound.h.
+    static int frameIndexOf(const QList<std::int64_t>& durationsMs, std::int64_t time);
+    // All frames of a GIF file at once, in order; empty when it cannot be read or its pictures
+    // are beyond the bound of picture_bound.h. For small files only: a slice decodes its frames
+    // as they are shown.
     static QList<GifStickerFrame> decodeGifFile(const QString& path);
+    // What decodes this slice's frames; absent until the first frame or open().
+    GifFrameSource* frameSource() const { return _source.get(); }
     // The frame last put on the item, -1 for none.
     int shownFrame() const { return _shownFrame; }
 
@@ -92,7 +98,9 @@ private:
     std::int64_t _animationDuration = 0;
     std::int64_t _width = 0;
     std::int64_t _height = 0;
-    GifStickerFrames _frames;
+    GifFrameSource& _frameSource();
+
+    std::unique_ptr<GifFrameSource> _source;
     int _shownFrame = -1;
 };
 

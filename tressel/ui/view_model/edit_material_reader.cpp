@@ -80,6 +80,12 @@ QCoro::Task<EditMaterialDataPtr> EditMaterialReader::read(QString path, bool dis
         auto probing = EmbededPlugin::parseMediaInfo(path);
         std::optional<MediaInfo> info = co_await probing;
         if (!info) co_return EditMaterialDataPtr();
+        // A video name on a file without a picture (sound saved as ".mp4"): what it holds is music.
+        if (info->_width <= 0 || info->_height <= 0) {
+            auto music = std::make_shared<EditMediaData>(EditMaterialType::music, path, *info);
+            if (!disableThumbnail) music->thumbnail = assetBytes("assets/images/resource/thumbnail_audio.png");
+            co_return music;
+        }
         auto material = std::make_shared<EditMediaData>(type, path, *info);
         if (!disableThumbnail) {
             auto reading = _readThumbnail(path);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "tressel/embeded_plugin/logger.h"
 #include "tressel/ui/view_model/edit_material_data.h"
 #include "tressel/ui/view_model/edit_transition_slice.h"
 
@@ -88,6 +89,15 @@ QCoro::Task<> EditVideoSlice::_readFrame(std::int64_t sourceTime) {
     auto reading = decoder->readPixel(pts, _mediaInfo->pixelFormat == 1 ? 1 : 2);
     std::optional<VideoFrame> frame = co_await reading;
     if (!frame) co_return;
+    // Past where the file's pictures stop, the last one decoded stays on screen; the user's log
+    // hears of it once.
+    if (frame->dataEndsAtMs && pts > *frame->dataEndsAtMs && !_dataEndLogged) {
+        _dataEndLogged = true;
+        Logger::loge(QStringLiteral("video data ends early: %1 cannot be decoded at %2 ms, its pictures stop at %3 ms")
+                         .arg(_path)
+                         .arg(pts)
+                         .arg(*frame->dataEndsAtMs));
+    }
     // Closed while it decoded: the frame belongs to no open decoder any more.
     if (_video.generation() != generation || !_gsItem) {
         frame->destroy();

@@ -80,6 +80,7 @@ private:
     DecoderSlot<VideoDecoder> _video;
     std::int64_t _volume = 128;
     bool _mute = false;
+    bool _dataEndLogged = false; // a file cut short is reported once per slice
 };
 
 // The length on the frame grid of a medium of `durationUs` microseconds: whole frames of

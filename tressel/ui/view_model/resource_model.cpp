@@ -13,6 +13,7 @@
 
 #include "tressel/embeded_plugin/logger.h"
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_gif_slice.h"
 #include "tressel/ui/view_model/edit_material_reader.h"
 #include "tressel/ui/view_model/language_provider.h"
 #include "tressel/ui/widget/track/audio_waveforms/extract_wav_singleton.h"
@@ -35,20 +36,21 @@ StickerScan scanSticker(const QString& path, const QString& cachePath, bool cach
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
         if (stickerKindOf(path) == StickerKind::gif) {
-            const QList<GifFrame> frames = EditMaterialReader::decodeGif(bytes);
-            for (const GifFrame& frame : frames) {
-                scan.width = frame.image.width();
-                scan.height = frame.image.height();
-                scan.duration += frame.durationMs;
-            }
+            // Only the frame of the preview is decoded, however long the animation.
+            GifFrameSource source(path);
+            const auto& layout = source.layout();
+            if (!layout) throw std::runtime_error("not a readable GIF");
+            scan.width = layout->size.width();
+            scan.height = layout->size.height();
+            scan.duration = layout->lengthMs;
             if (!cached) {
-                if (auto preview = EditMaterialReader::parseGif(frames, scan.duration / 2)) {
-                    if (!preview->save(cachePath, "PNG")) throw std::runtime_error("cannot write the preview");
-                }
+                const QImage preview = source.frame(EditGifSlice::frameIndexOf(layout->durationsMs, scan.duration / 2));
+                if (preview.isNull()) throw std::runtime_error("the GIF's frames do not decode");
+                if (!preview.save(cachePath, "PNG")) throw std::runtime_error("cannot write the preview");
             }
         } else {
+            const QByteArray bytes = file.readAll();
             const LottieComposition composition = EditMaterialReader::parseLottie(bytes);
             scan.duration = EditMaterialReader::lottieDurationMs(composition);
             const QSize size = EditMaterialReader::lottieSize(composition);
