@@ -207,7 +207,7 @@ TEST(Journey, EditingUndoneAndRedoneSavesTheSameProject) {
          }},
         {"double-click the text", [=] { doubleClick(e->timeline(), timelinePoint(*e, firstTrack(*e, EditTrackType::text), 1500)); },
          "the text panel", [=] { return e->leftPane<SubtitleEditWidget>() ? QString() : QStringLiteral("no text panel"); }},
-        // Every change of the content is its own undo step, a typed character too.
+        // The content's changes while its field keeps the focus are one undo step.
         {"select the content field's text and type H",
          [=] {
              remember();
@@ -221,10 +221,7 @@ TEST(Journey, EditingUndoneAndRedoneSavesTheSameProject) {
              return text->contextText == "H" ? QString() : "the text reads " + text->contextText;
          }},
         {"type i",
-         [=] {
-             remember();
-             typeText(e->leftPane<SubtitleEditWidget>()->contentField(), "i");
-         },
+         [=] { typeText(e->leftPane<SubtitleEditWidget>()->contentField(), "i"); },
          "the text reading Hi", [=] {
              auto text = std::dynamic_pointer_cast<EditTextSlice>(slicesOf(*e, EditTrackType::text).front());
              return text->contextText == "Hi" ? QString() : "the text reads " + text->contextText;
