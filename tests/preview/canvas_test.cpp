@@ -75,6 +75,12 @@ protected:
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(picture, &move);
     }
+    // A left-button event carrying `time` as its stamp (0: none), as the window system sends it.
+    void sendStamped(QEvent::Type type, QPoint view, Qt::MouseButtons held, quint64 time) {
+        QMouseEvent event(type, QPointF(view), QPointF(picture->mapToGlobal(view)), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(picture, &event);
+    }
     void press(QPointF scene) { QTest::mousePress(picture, Qt::LeftButton, {}, at(scene)); }
     void drag(QPointF scene) { QTest::mouseMove(picture, at(scene)); }
     void release(QPointF scene) {
@@ -212,11 +218,7 @@ TEST_F(PreviewCanvasTest, ADoubleClickIsToldByTheTimesItsEventsCarry) {
     stack.clearHistory();
     makeWidget(false);
     const QPoint onA = at({-300, 0});
-    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) {
-        QMouseEvent event(type, QPointF(onA), QPointF(picture->mapToGlobal(onA)), Qt::LeftButton, held, Qt::NoModifier);
-        event.setTimestamp(time);
-        QApplication::sendEvent(picture, &event);
-    };
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) { sendStamped(type, onA, held, time); };
     send(QEvent::MouseButtonPress, Qt::LeftButton, 5000);
     send(QEvent::MouseButtonRelease, Qt::NoButton, 5050);
     EXPECT_EQ(viewport->editingSlice(), nullptr);
@@ -233,11 +235,7 @@ TEST_F(PreviewCanvasTest, AClickWithoutTimesNeverMakesADoubleClick) {
     stack.clearHistory();
     makeWidget(false);
     const QPoint onA = at({-300, 0});
-    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) {
-        QMouseEvent event(type, QPointF(onA), QPointF(picture->mapToGlobal(onA)), Qt::LeftButton, held, Qt::NoModifier);
-        event.setTimestamp(time);
-        QApplication::sendEvent(picture, &event);
-    };
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held, quint64 time) { sendStamped(type, onA, held, time); };
     send(QEvent::MouseButtonPress, Qt::LeftButton, 5000);
     send(QEvent::MouseButtonRelease, Qt::NoButton, 5050);
     send(QEvent::MouseButtonPress, Qt::LeftButton, 0);
