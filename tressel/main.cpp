@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QTimer>
 #include <exception>
+#include <functional>
 
+#include "tressel/controller/works_controller.h"
 #include "tressel/runtime/asset_path.h"
 #include "tressel/runtime/memory_reuse.h"
 #include "tressel/runtime/termination_request.h"
@@ -37,10 +39,17 @@ int main(int argc, char** argv) {
     // start-up's exit code reach it.
     QTimer::singleShot(0, &app, [&platform] { startUp(platform); });
     // Asked by the system to end: as the close box, so an unchanged project closes at once and a
-    // changed one asks first; before the window exists there is nothing to keep.
-    tressel::onTerminationRequest([&platform] {
+    // changed one asks first; before the window exists there is nothing to keep. An Open, Save,
+    // New or Archive under way finishes first: ended halfway, it would leave its file half read
+    // or half written and its steps never run.
+    std::function<void()> end = [&platform, &app, &end] {
+        if (tressel::WorksController::isRunning()) {
+            QTimer::singleShot(50, &app, end);
+            return;
+        }
         if (tressel::AppWindow* window = platform.window()) window->close();
         else tressel::TresselApplication::quit();
-    });
+    };
+    tressel::onTerminationRequest([&end] { end(); });
     return app.exec();
 }

@@ -166,7 +166,14 @@ TEST_F(LongGifTest, OpensWithinBoundedMemoryAndPlaysItsFramesInOrder) {
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     const QRegularExpressionMatch peak = QRegularExpression("peak memory (\\d+) kB").match(output);
     ASSERT_TRUE(peak.hasMatch()) << output.toStdString();
-    EXPECT_LT(peak.captured(1).toLongLong(), 300 * 1024) << "kB at the peak";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory, redzones and own tables come on top of what the program
+    // holds (about twice a plain build's peak here); every frame held would still be gigabytes.
+    constexpr long long kBoundKb = 600 * 1024;
+#else
+    constexpr long long kBoundKb = 300 * 1024;
+#endif
+    EXPECT_LT(peak.captured(1).toLongLong(), kBoundKb) << "kB at the peak";
 }
 
 } // namespace
