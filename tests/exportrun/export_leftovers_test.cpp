@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "support/child_run.h"
 #include "export_support.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -90,21 +90,11 @@ TEST_F(ExportLeftovers, AKilledExportsFileGoesWithTheNextExportIntoItsFolder) {
     }
     const QString folder = home.file(QStringLiteral("home/Videos"));
     QDir().mkpath(folder);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TRESSEL_EXPORT_CHILD"), folder);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKilledExportsFileGoesWithTheNextExportIntoItsFolder")});
-    QByteArray output;
-    const bool writing = QTest::qWaitFor(
-        [&] {
-            output += child.readAllStandardOutput();
-            return output.contains("writing\n") || child.state() == QProcess::NotRunning;
-        },
-        120000);
+    ChildRun child(QStringLiteral("*.AKilledExportsFileGoesWithTheNextExportIntoItsFolder"),
+                   {{QStringLiteral("TRESSEL_EXPORT_CHILD"), folder}});
+    const bool writing = child.waitUntil([&] { return child.seen(QStringLiteral("writing")); }, 120000);
     child.kill();
-    child.waitForFinished(30000);
-    ASSERT_TRUE(writing && output.contains("writing\n")) << (output + child.readAllStandardError()).toStdString();
+    ASSERT_TRUE(writing) << child.output();
     const QString killed = QDir(folder).filePath(QStringLiteral("~export_killed.mp4"));
     ASSERT_TRUE(QFileInfo::exists(killed)) << "the killed export left nothing to clean";
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("killed.mp4"))));

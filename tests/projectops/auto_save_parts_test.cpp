@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 #include <cstdio>
 
+#include "support/child_run.h"
 #include "projectops_support.h"
 #include "tressel/works/works_writer.h"
 
@@ -45,31 +45,13 @@ TEST_F(ProjectOpsTest, AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNe
         WorksController::autoSaveStep = nullptr;
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TRESSEL_PART_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNextStart")});
-    QString childConfig, autoSave;
-    bool held = false;
-    QByteArray pending;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end));
-                pending.remove(0, end + 1);
-                if (line.startsWith(QLatin1String("config "))) childConfig = line.mid(7);
-                if (line.startsWith(QLatin1String("autosave "))) autoSave = line.mid(9);
-                if (line == QLatin1String("held")) held = true;
-            }
-            return held || child.state() == QProcess::NotRunning;
-        },
-        60000);
+    ChildRun child(QStringLiteral("*.AKillBeforeTheAutoSaveTookItsNameOffersTheNewerOneAtTheNextStart"),
+                   {{QStringLiteral("TRESSEL_PART_CHILD"), QStringLiteral("1")}});
+    const bool held = child.waitUntil([&] { return child.seen(QStringLiteral("held")); }, 60000);
     child.kill();
-    child.waitForFinished(30000);
-    ASSERT_TRUE(reached && held) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(held) << child.output();
+    const QString childConfig = child.value(QStringLiteral("config"));
+    const QString autoSave = child.value(QStringLiteral("autosave"));
     const QString part = autoSave + QStringLiteral(".part");
     ASSERT_TRUE(QFileInfo::exists(part));
     ASSERT_FALSE(readFile(autoSave).contains("second.png")) << "the kill came too late to leave the part file";

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QThreadPool>
 #include <cstdio>
 
+#include "support/child_run.h"
 #include "platform/dorv_host/host_log.h"
 #include "platform/dorv_host/host_services.h"
 #include "projectops_support.h"
@@ -553,31 +553,19 @@ TEST_F(ProjectOpsTest, AKilledAutoSaveLeavesTheLatestWholeOne) {
     }
     for (int killAfter = 0; killAfter < 6; ++killAfter) {
         SCOPED_TRACE(killAfter);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TRESSEL_AUTOSAVE_CHILD"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.AKilledAutoSaveLeavesTheLatestWholeOne")});
-        QString childConfig, autoSave;
-        int saves = 0;
-        QByteArray pending;
-        const bool reached = QTest::qWaitFor(
+        ChildRun child(QStringLiteral("*.AKilledAutoSaveLeavesTheLatestWholeOne"),
+                       {{QStringLiteral("TRESSEL_AUTOSAVE_CHILD"), QStringLiteral("1")}});
+        const bool reached = child.waitUntil(
             [&] {
-                pending += child.readAllStandardOutput();
-                qsizetype end;
-                while ((end = pending.indexOf('\n')) >= 0) {
-                    const QString line = QString::fromUtf8(pending.left(end));
-                    pending.remove(0, end + 1);
-                    if (line.startsWith(QLatin1String("config "))) childConfig = line.mid(7);
-                    if (line.startsWith(QLatin1String("autosave "))) autoSave = line.mid(9);
-                    if (line.startsWith(QLatin1String("saved "))) saves = line.mid(6).toInt();
-                }
-                return !autoSave.isEmpty() && saves >= killAfter;
+                return !child.value(QStringLiteral("autosave")).isEmpty() &&
+                       child.value(QStringLiteral("saved")).toInt() >= killAfter;
             },
             60000);
         child.kill();
-        child.waitForFinished(30000);
-        ASSERT_TRUE(reached) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(reached) << child.output();
+        const QString childConfig = child.value(QStringLiteral("config"));
+        const QString autoSave = child.value(QStringLiteral("autosave"));
+        const int saves = child.value(QStringLiteral("saved")).toInt();
 
         const QString offer = WorksController::recoverableAutoSave(*AppConfig::load(childConfig));
         if (saves > 0 || QFileInfo::exists(autoSave)) {

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 #include <cstdio>
 
+#include "support/child_run.h"
 #include "shell_support.h"
 #include "tressel/controller/timed_save_controller.h"
 #include "tressel/render/export_leftovers.h"
@@ -76,32 +76,14 @@ TEST_F(ShellTest, ARefusingFolderLosesNoEditsAcrossAKill) {
     RefusingFolder locked(QFileInfo(works).absolutePath());
     if (!locked.refuses()) GTEST_SKIP() << "no folder can refuse writes here: " << locked.why().toStdString();
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TRESSEL_REFUSING_CHILD"), works);
-    environment.insert(QStringLiteral("TRESSEL_CHILD_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=*.ARefusingFolderLosesNoEditsAcrossAKill")});
-    QString childConfig;
-    bool ready = false;
-    QByteArray pending;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end));
-                pending.remove(0, end + 1);
-                if (line.startsWith(QLatin1String("config "))) childConfig = line.mid(7);
-                if (line == QLatin1String("ready")) ready = true;
-            }
-            return ready || child.state() == QProcess::NotRunning;
-        },
-        90000);
+    ChildRun child(QStringLiteral("*.ARefusingFolderLosesNoEditsAcrossAKill"),
+                   {{QStringLiteral("TRESSEL_REFUSING_CHILD"), works},
+                    {QStringLiteral("TRESSEL_CHILD_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME")}});
+    const bool ready = child.waitUntil([&] { return child.seen(QStringLiteral("ready")); }, 90000);
     child.kill();
-    child.waitForFinished(30000);
-    ASSERT_TRUE(reached && ready) << (pending + child.readAllStandardOutput()).toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(ready) << child.output();
+    EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit);
+    const QString childConfig = child.value(QStringLiteral("config"));
 
     // The next start, with the settings the killed run left.
     const auto left = AppConfig::load(childConfig);
