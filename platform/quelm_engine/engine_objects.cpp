@@ -372,13 +372,17 @@ void Scene::sort() {
     }
     if (runs.size() == 1) return;
     runs.push_back(zs.size());
+    // Everything is allocated before the items leave the list, so that a failed allocation
+    // leaves the scene as it was.
     using Keyed = std::pair<int32_t, Ref<Item>>;
     std::vector<Keyed> keyed, merged(_items.size());
     keyed.reserve(_items.size());
+    std::vector<size_t> next;
+    next.reserve(runs.size());
     for (size_t k = 0; k < _items.size(); ++k) keyed.emplace_back(zs[k], std::move(_items[k]));
     const auto lower = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     while (runs.size() > 2) {
-        std::vector<size_t> next{0};
+        next.assign(1, 0);
         for (size_t r = 0; r + 1 < runs.size(); r += 2) {
             const auto begin = keyed.begin();
             const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
@@ -392,7 +396,7 @@ void Scene::sort() {
             next.push_back(end);
         }
         keyed.swap(merged);
-        runs = std::move(next);
+        runs.swap(next);
     }
     for (size_t k = 0; k < keyed.size(); ++k) _items[k] = std::move(keyed[k].second);
 }
