@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
                                         (bin + QStringLiteral("/libquelm_plugin.so")).toStdString());
     if (!quelm::GsDevice::createGsDevice()) {
         std::printf("no engine device\n");
-        std::printf("target: every stage 20000/2000 slices = not measured <= %.0f: not met\n", kTarget);
+        std::printf("target: every stage 20000/2000 slices = not measured < %.0f: not met\n", kTarget);
         return 0;
     }
     RenderManager::instance().isUiThread = true;
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     double worst = 0;
     const char* worstName = "";
     for (int stage = 0; stage < kStages; ++stage) {
-        std::vector<double> smallWall, largeWall, smallCpu, largeCpu, smallFaults, largeFaults, ratios;
+        std::vector<double> smallWall, largeWall, smallCpu, largeCpu, smallFaults, largeFaults, ratios, cpuRatios;
         for (int round = 0; round < kRounds; ++round) {
             smallWall.push_back(small[round].wall[stage]);
             largeWall.push_back(large[round].wall[stage]);
@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
             smallFaults.push_back(small[round].faults[stage]);
             largeFaults.push_back(large[round].faults[stage]);
             ratios.push_back(large[round].wall[stage] / std::max(small[round].wall[stage], 1e-6));
+            cpuRatios.push_back(large[round].cpu[stage] / std::max(small[round].cpu[stage], 1e-6));
         }
         const double ratio = median(ratios);
         std::printf("%s: %d slices %.2f ms (processor %.3f us, %.2f page faults a slice), %d slices %.2f ms "
@@ -209,13 +210,19 @@ int main(int argc, char** argv) {
                     kStageNames[stage], kSmall, median(smallWall), median(smallCpu) * 1000.0 / kSmall,
                     median(smallFaults) / kSmall, kLarge, median(largeWall), median(largeCpu) * 1000.0 / kLarge,
                     median(largeFaults) / kLarge, ratio);
+        if (stage == execute) {
+            std::printf("history stage: ratio %.2f; processor time %.3f us a slice at %d slices, %.3f us at %d, "
+                        "processor time ratio %.2f\n",
+                        ratio, median(smallCpu) * 1000.0 / kSmall, kSmall, median(largeCpu) * 1000.0 / kLarge, kLarge,
+                        median(cpuRatios));
+        }
         if (ratio > worst) {
             worst = ratio;
             worstName = kStageNames[stage];
         }
     }
     std::printf("medians of %d rounds; load after: %s; cores: %ld\n", kRounds, loadAverage().c_str(), bench::coreCount());
-    std::printf("target: worst stage 20000/2000 slices (%s) = %.2f <= %.0f: %s\n", worstName, worst, kTarget,
-                bench::verdict(worst <= kTarget && right));
+    std::printf("target: worst stage 20000/2000 slices (%s) = %.2f < %.0f: %s\n", worstName, worst, kTarget,
+                bench::verdict(worst < kTarget && right));
     return 0;
 }

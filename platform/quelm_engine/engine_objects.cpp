@@ -361,13 +361,43 @@ void Scene::sort() {
     std::vector<int32_t> zs;
     zs.reserve(_items.size());
     for (auto& i : _items) zs.push_back(i->with([](ItemState& s) { return s.z; }));
-    // Items mostly arrive in z order (a project is opened layer by layer): then there is
-    // nothing to move, and a stable sort would leave the order as it is anyway.
-    if (std::is_sorted(zs.begin(), zs.end())) return;
-    std::vector<std::pair<int32_t, Ref<Item>>> keyed;
+    // Items mostly arrive in a few runs of rising z (a project is opened layer by layer, its
+    // transitions after its slices): where one run ends the next begins. A single run leaves
+    // nothing to move; a few are merged pairwise, each pass halving their number, which is the
+    // order a stable sort gives (ties keep their order) in passes as many as the log of the
+    // runs, not of the items.
+    std::vector<size_t> runs{0};
+    for (size_t k = 1; k < zs.size(); ++k) {
+        if (zs[k] < zs[k - 1]) runs.push_back(k);
+    }
+    if (runs.size() == 1) return;
+    runs.push_back(zs.size());
+    // Everything is allocated before the items leave the list, so that a failed allocation
+    // leaves the scene as it was.
+    using Keyed = std::pair<int32_t, Ref<Item>>;
+    std::vector<Keyed> keyed, merged(_items.size());
     keyed.reserve(_items.size());
-    for (size_t k = 0; k < _items.size(); ++k) keyed.emplace_back(zs[k], _items[k]);
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<size_t> next;
+    next.reserve(runs.size());
+    for (size_t k = 0; k < _items.size(); ++k) keyed.emplace_back(zs[k], std::move(_items[k]));
+    const auto lower = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    while (runs.size() > 2) {
+        next.assign(1, 0);
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const auto begin = keyed.begin();
+            const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+            if (r + 2 < runs.size()) {
+                std::merge(std::make_move_iterator(begin + runs[r]), std::make_move_iterator(begin + runs[r + 1]),
+                           std::make_move_iterator(begin + runs[r + 1]), std::make_move_iterator(begin + end),
+                           merged.begin() + runs[r], lower);
+            } else {
+                std::move(begin + runs[r], begin + end, merged.begin() + runs[r]); // the odd run out
+            }
+            next.push_back(end);
+        }
+        keyed.swap(merged);
+        runs.swap(next);
+    }
     for (size_t k = 0; k < keyed.size(); ++k) _items[k] = std::move(keyed[k].second);
 }
 

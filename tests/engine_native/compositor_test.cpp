@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace engine_test;
 
@@ -164,6 +165,41 @@ TEST_F(Compositor, AnItemIsInTheSceneOnceUntilItIsRemoved) {
     EXPECT_EQ(slots[1], first);
     destroyGsItem(slots[0]);
     destroyGsItem(slots[1]);
+}
+
+// Sorting puts the items in rising z and keeps the order of equal z as they were: for one run
+// of rising z (nothing moves), two (slices then their transitions, each tie going after the
+// slice it copies), an odd number of runs, and falling z (a run for every item).
+TEST_F(Compositor, SortingKeepsTheOrderOfEqualZ) {
+    const std::vector<std::vector<int32_t>> cases = {
+        {1, 2, 2, 3, 5},
+        {10, 20, 30, 40, 10, 30, 40},
+        {4, 6, 9, 1, 4, 8, 2, 4, 4, 0, 9},
+        {7, 6, 5, 5, 4, 3, 2, 1, 0},
+        {3, 3, 3, 1, 1, 2, 2, 3, 0, 3},
+    };
+    for (const auto& zs : cases) {
+        void* sorted = createGsScene(kW, kH);
+        std::vector<void*> made;
+        for (int32_t z : zs) {
+            void* i = item(4, 4, nullptr);
+            gsItemSetZValue(i, z);
+            gsSceneAddItem(sorted, i);
+            made.push_back(i);
+        }
+        gsSceneSortItem(sorted);
+        std::vector<size_t> expected(zs.size());
+        for (size_t k = 0; k < expected.size(); ++k) expected[k] = k;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) { return zs[a] < zs[b]; });
+        std::vector<void*> slots(zs.size() + 1, nullptr);
+        ASSERT_EQ(gsSceneGetItems(sorted, slots.data(), uint32_t(slots.size())), uint32_t(zs.size()));
+        for (size_t k = 0; k < zs.size(); ++k) {
+            EXPECT_EQ(slots[k], made[expected[k]]) << "case of " << zs.size() << " items, place " << k;
+            destroyGsItem(slots[k]);
+        }
+        for (void* i : made) destroyGsItem(i);
+        destroyGsScene(sorted);
+    }
 }
 
 TEST_F(Compositor, HiddenAndDrawDisabledItemsAreLeftOut) {
