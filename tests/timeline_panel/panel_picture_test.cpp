@@ -10,6 +10,7 @@
 // TRESSEL_WRITE_PICTURES=1 writes the kept picture anew (after a deliberate change of looks);
 // a mismatch writes what was drawn beside the build's test files for a look.
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <QTest>
 
@@ -158,21 +159,33 @@ TEST_F(PanelPicture, ACrowdedPanelDrawsExactlyTheKeptPicture) {
     panel.render(&drawn);
     QCoreApplication::processEvents();
     viewport.setOffsetX(40); // the first slices are cut at the left side
-    QCoreApplication::processEvents();
-    drawn.fill(Qt::black);
-    panel.render(&drawn);
-    EXPECT_EQ(differingFromKept(drawn, QStringLiteral("crowded_panel.png")), 0);
-
-    // The view drawn in strips of 37 x 23 px, each asked for on its own.
     TimelineWidget* view = panel.timeline();
-    QImage strips(view->size(), QImage::Format_ARGB32_Premultiplied);
-    strips.fill(Qt::black);
-    for (int y = 0; y < view->height(); y += 23)
-        for (int x = 0; x < view->width(); x += 37) {
-            const QRect area(x, y, 37, 23);
-            view->render(&strips, area.topLeft(), QRegion(area));
+    // With waveforms, and without: then the video and audio slices show only their own content.
+    for (const bool waveforms : {true, false}) {
+        SCOPED_TRACE(waveforms ? "waveforms" : "no waveforms");
+        viewport.setShowWaveform(waveforms);
+        QCoreApplication::processEvents();
+        const QString suffix = waveforms ? QString() : QStringLiteral("_no_waveforms");
+        drawn.fill(Qt::black);
+        panel.render(&drawn);
+        EXPECT_EQ(differingFromKept(drawn, QStringLiteral("crowded_panel%1.png").arg(suffix)), 0);
+        if (!waveforms) {
+            const auto& painters = view->layers().painters();
+            EXPECT_TRUE(std::any_of(painters.begin(), painters.end(), [](const EditSlicePainter* p) {
+                return p->paintData().paintType == PaintType::video && p->paintedFromSprite();
+            })) << "the video slices were meant to be drawn from their kept pictures";
         }
-    EXPECT_EQ(differingFromKept(strips, QStringLiteral("crowded_view_in_strips.png")), 0);
+
+        // The view drawn in strips of 37 x 23 px, each asked for on its own.
+        QImage strips(view->size(), QImage::Format_ARGB32_Premultiplied);
+        strips.fill(Qt::black);
+        for (int y = 0; y < view->height(); y += 23)
+            for (int x = 0; x < view->width(); x += 37) {
+                const QRect area(x, y, 37, 23);
+                view->render(&strips, area.topLeft(), QRegion(area));
+            }
+        EXPECT_EQ(differingFromKept(strips, QStringLiteral("crowded_view_in_strips%1.png").arg(suffix)), 0);
+    }
 }
 
 } // namespace
