@@ -241,8 +241,10 @@ bool EditSlicePainter::_paintSprite(QPainter& painter) const {
                 return false;
         return true;
     };
-    const bool same = !sprite.image.isNull() && sprite.fraction == fraction &&
-                      sprite.size == rect.size() && sprite.color == _layout.bodyColor &&
+    // Exact comparisons: the image holds for these very values.
+    const bool same = !sprite.image.isNull() && sprite.fraction.x() == fraction.x() &&
+                      sprite.fraction.y() == fraction.y() && sprite.size.width() == rect.width() &&
+                      sprite.size.height() == rect.height() && sprite.color == _layout.bodyColor &&
                       sprite.isExists == _paintData.isExists && sprite.paintType == _paintData.paintType &&
                       sprite.thumbWidth == _paintData.thumbWidth && sprite.thumbHeight == _paintData.thumbHeight &&
                       sprite.hasPath == _paintData.path.has_value() && sprite.thumbnailKey == thumbnailKey &&
