@@ -166,9 +166,12 @@ TEST_F(PanelPicture, ACrowdedPanelDrawsExactlyTheKeptPicture) {
         viewport.setShowWaveform(waveforms);
         QCoreApplication::processEvents();
         const QString suffix = waveforms ? QString() : QStringLiteral("_no_waveforms");
-        drawn.fill(Qt::black);
-        panel.render(&drawn);
-        EXPECT_EQ(differingFromKept(drawn, QStringLiteral("crowded_panel%1.png").arg(suffix)), 0);
+        // Twice: the slices changed are drawn straight, then from the images they keep.
+        for (int paint = 0; paint < 2; ++paint) {
+            drawn.fill(Qt::black);
+            panel.render(&drawn);
+            EXPECT_EQ(differingFromKept(drawn, QStringLiteral("crowded_panel%1.png").arg(suffix)), 0) << "paint " << paint;
+        }
         if (!waveforms) {
             const auto& painters = view->layers().painters();
             EXPECT_TRUE(std::any_of(painters.begin(), painters.end(), [](const EditSlicePainter* p) {

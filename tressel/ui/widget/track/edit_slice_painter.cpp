@@ -242,7 +242,7 @@ bool EditSlicePainter::_paintSprite(QPainter& painter) const {
         return true;
     };
     // Exact comparisons: the image holds for these very values.
-    const bool same = !sprite.image.isNull() && sprite.fraction.x() == fraction.x() &&
+    const bool same = sprite.seen && sprite.fraction.x() == fraction.x() &&
                       sprite.fraction.y() == fraction.y() && sprite.size.width() == rect.width() &&
                       sprite.size.height() == rect.height() && sprite.color == _layout.bodyColor &&
                       sprite.isExists == _paintData.isExists && sprite.paintType == _paintData.paintType &&
@@ -250,16 +250,10 @@ bool EditSlicePainter::_paintSprite(QPainter& painter) const {
                       sprite.hasPath == _paintData.path.has_value() && sprite.thumbnailKey == thumbnailKey &&
                       sprite.text == text && sameMarks();
     if (!same) {
-        // Transparent around the body, so that only what the slice draws reaches the device.
-        QImage image(int(std::ceil(fraction.x() + rect.width())) + 1, int(std::ceil(fraction.y() + rect.height())) + 1,
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter drawing(&image);
-        drawing.setRenderHints(painter.renderHints());
-        _paintDirect(drawing, fraction, std::nullopt);
-        drawing.end();
-        sprite.at = QPoint(0, 0);
-        sprite.image = opaqueCut(image, sprite.at);
+        // Something changed: drawn straight this time, as a zoom or a drag changes it at every
+        // frame; the image is made when the next paint finds the slice as it is now.
+        sprite.image = QImage();
+        sprite.seen = true;
         sprite.fraction = fraction;
         sprite.size = rect.size();
         sprite.color = _layout.bodyColor;
@@ -271,6 +265,19 @@ bool EditSlicePainter::_paintSprite(QPainter& painter) const {
         sprite.thumbnailKey = thumbnailKey;
         sprite.text = text;
         sprite.marks = _paintData.transitionRects;
+        return false;
+    }
+    if (sprite.image.isNull()) {
+        // Transparent around the body, so that only what the slice draws reaches the device.
+        QImage image(int(std::ceil(fraction.x() + rect.width())) + 1, int(std::ceil(fraction.y() + rect.height())) + 1,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter drawing(&image);
+        drawing.setRenderHints(painter.renderHints());
+        _paintDirect(drawing, fraction, std::nullopt);
+        drawing.end();
+        sprite.at = QPoint(0, 0);
+        sprite.image = opaqueCut(image, sprite.at);
     }
     painter.drawImage(QPointF(pixel.x() + sprite.at.x() - device.dx(), pixel.y() + sprite.at.y() - device.dy()),
                       sprite.image);

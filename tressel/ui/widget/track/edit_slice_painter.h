@@ -11,10 +11,11 @@
 // and asks for a repaint when it arrives. Texts and scaled pictures are kept between paints.
 //
 // A slice without a waveform on screen keeps its whole picture (body, thumbnail, name, marks)
-// as an image of its own, drawn at its place in the device's pixels, and is redrawn into it only
-// when what it shows changes (colour, size, name, thumbnail, marks, or where it falls between
-// two device pixels): a frame that rebuilds the layers without changing a slice costs one blit
-// of it, not its fills, texts and pictures. The image is made exactly as the slice would be
+// as an image of its own, drawn at its place in the device's pixels: a frame that rebuilds the
+// layers without changing a slice costs one blit of it, not its fills, texts and pictures. A
+// slice whose look changed (colour, size, name, thumbnail, marks, or where it falls between two
+// device pixels) is drawn straight, and its image is made at the next paint that finds it the
+// same, so a zoom or a drag, which change slices at every frame, pays nothing for images. The image is made exactly as the slice would be
 // drawn straight onto the device, so the picture does not change; the painter draws straight
 // wherever that could not hold (a scaled or fractional device transform, a slice that starts
 // left of or above the device, a body with transparency, a device that is not a 32-bit image,
@@ -103,6 +104,7 @@ private:
         bool isExists = true;
         bool hasPath = false;
         std::vector<TransitionRect> marks;
+        bool seen = false; // the fields above hold what the last paint showed
         bool used = false;
     };
 
