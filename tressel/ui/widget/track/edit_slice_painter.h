@@ -8,8 +8,18 @@
 //
 // A video's thumbnail is the dropped material's picture from VideoThumbnailManager::imageCache
 // when there is one, otherwise the painter's own manager reads it through the shared reader
-// and asks for a repaint when it arrives. Texts and scaled pictures are kept between paints,
-// so a repaint of an unchanged slice only blits.
+// and asks for a repaint when it arrives. Texts and scaled pictures are kept between paints.
+//
+// A slice without a waveform on screen keeps its whole picture (body, thumbnail, name, marks)
+// as an image of its own, drawn at its place in the device's pixels: a frame that rebuilds the
+// layers without changing a slice costs one blit of it, not its fills, texts and pictures. A
+// slice whose look changed (colour, size, name, thumbnail, marks, or where it falls between two
+// device pixels) is drawn straight, and its image is made at the next paint that finds it the
+// same, so a zoom or a drag, which change slices at every frame, pays nothing for images. The image is made exactly as the slice would be
+// drawn straight onto the device, so the picture does not change; the painter draws straight
+// wherever that could not hold (a scaled or fractional device transform, a slice that starts
+// left of or above the device, a body with transparency, a device that is not a 32-bit image,
+// a slice wider than kMaxSpriteWidth).
 //
 // Video and audio slices draw their source's waveform (WaveformPainter) while the viewport's
 // waveform switch is on. The painter's WaveformStateManager registers the slice for news of its
@@ -66,6 +76,11 @@ public:
     // `image` at `height` px, scaled once per picture and height for every view that shows it.
     static QImage scaledThumbnail(const QImage& image, int height);
 
+    // The widest slice, in device pixels, that keeps its picture as an image.
+    static constexpr int kMaxSpriteWidth = 4096;
+    // Whether the last paint drew the slice from its kept image; for the view's tests.
+    bool paintedFromSprite() const { return _sprite.used; }
+
 private:
     // One line of `text`, cut with an ellipsis to `width`, laid out once until either changes.
     struct _TextLine {
@@ -74,6 +89,29 @@ private:
         QStaticText line;
     };
 
+    // The slice's picture kept in device pixels, and what it shows.
+    struct _Sprite {
+        QImage image;
+        QPoint at; // where `image` starts from the slice's first device pixel
+        QPointF fraction; // where the slice's origin falls inside its first device pixel
+        QColor color;
+        QSizeF size;
+        QString text;
+        qint64 thumbnailKey = 0;
+        int thumbWidth = 0;
+        int thumbHeight = 0;
+        PaintType paintType = PaintType::unknow;
+        bool isExists = true;
+        bool hasPath = false;
+        std::vector<TransitionRect> marks;
+        bool seen = false; // the fields above hold what the last paint showed
+        bool used = false;
+    };
+
+    void _paintDirect(QPainter& painter, QPointF origin, const std::optional<WaveformPainter>& waveform) const;
+    bool _paintSprite(QPainter& painter) const;
+    // The text the slice shows: its name, or the missing-file notice.
+    QString _shownText() const;
     void _loadThumbnail();
     void _loadAudio() const;
     void _loadAudioQuietly() const;
@@ -91,6 +129,8 @@ private:
     bool _waveformVisible = false;
     mutable bool _quiet = false;
     mutable _TextLine _text;
+    SliceViewLayout _layout;
+    mutable _Sprite _sprite;
 };
 
 } // namespace tressel

@@ -78,30 +78,61 @@ void setThumbSize(SlicePaintData& record, int width, int height, int rowHeight) 
     record.thumbWidth = int(std::trunc(double(width) * record.thumbHeight / height));
 }
 
+void fillVideo(SlicePaintData& record, const EditVideoSlice& video, int rowHeight) {
+    record.paintType = PaintType::video;
+    record.path = video.path();
+    record.mediaInfo = video.mediaInfo();
+    record.isExists = video.mediaInfo().has_value();
+    record.name = video.name();
+    record.sourceOffset = video.offset();
+    if (video.mediaInfo()) setThumbSize(record, video.mediaInfo()->width(), video.mediaInfo()->height(), rowHeight);
+}
+
+void fillImage(SlicePaintData& record, const EditImageSlice& image, int rowHeight) {
+    record.paintType = PaintType::image;
+    record.path = image.path();
+    record.image = image.image();
+    record.isExists = image.image() && !image.image()->isNull();
+    record.name = image.name();
+    if (record.isExists) setThumbSize(record, image.image()->width(), image.image()->height(), rowHeight);
+}
+
+void fillSound(SlicePaintData& record, const EditAudioSlice& sound) {
+    record.paintType = PaintType::audio;
+    record.path = sound.path();
+    record.mediaInfo = sound.mediaInfo();
+    record.name = sound.name();
+    record.sourceOffset = sound.offset();
+    const auto* recording = dynamic_cast<const EditRecordSlice*>(&sound);
+    record.isExists = sound.mediaInfo().has_value() || (recording && recording->isRecording());
+}
+
+// The record's content by the slice's class. The kinds that only one class answers are told
+// by their kind without a cast per class (a rebuild fills thousands of records); the rest are
+// asked class by class.
 void fillByKind(SlicePaintData& record, const EditSlice& slice, int rowHeight) {
+    switch (slice.type()) {
+    case EditSliceType::video:
+        if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice)) return fillVideo(record, *video, rowHeight);
+        break;
+    case EditSliceType::music:
+    case EditSliceType::audio:
+        if (const auto* sound = dynamic_cast<const EditAudioSlice*>(&slice)) return fillSound(record, *sound);
+        break;
+    case EditSliceType::text:
+        if (const auto* text = dynamic_cast<const EditTextSlice*>(&slice)) {
+            record.name = text->contextText;
+            return;
+        }
+        break;
+    default: break;
+    }
     if (const auto* video = dynamic_cast<const EditVideoSlice*>(&slice)) {
-        record.paintType = PaintType::video;
-        record.path = video->path();
-        record.mediaInfo = video->mediaInfo();
-        record.isExists = video->mediaInfo().has_value();
-        record.name = video->name();
-        record.sourceOffset = video->offset();
-        if (video->mediaInfo()) setThumbSize(record, video->mediaInfo()->width(), video->mediaInfo()->height(), rowHeight);
+        fillVideo(record, *video, rowHeight);
     } else if (const auto* image = dynamic_cast<const EditImageSlice*>(&slice)) {
-        record.paintType = PaintType::image;
-        record.path = image->path();
-        record.image = image->image();
-        record.isExists = image->image() && !image->image()->isNull();
-        record.name = image->name();
-        if (record.isExists) setThumbSize(record, image->image()->width(), image->image()->height(), rowHeight);
+        fillImage(record, *image, rowHeight);
     } else if (const auto* sound = dynamic_cast<const EditAudioSlice*>(&slice)) {
-        record.paintType = PaintType::audio;
-        record.path = sound->path();
-        record.mediaInfo = sound->mediaInfo();
-        record.name = sound->name();
-        record.sourceOffset = sound->offset();
-        const auto* recording = dynamic_cast<const EditRecordSlice*>(&slice);
-        record.isExists = sound->mediaInfo().has_value() || (recording && recording->isRecording());
+        fillSound(record, *sound);
     } else if (const auto* text = dynamic_cast<const EditTextSlice*>(&slice)) {
         record.name = text->contextText;
     } else if (const auto* sticker = dynamic_cast<const EditGifSlice*>(&slice)) {
@@ -188,6 +219,9 @@ WaveformSources _getAudioPaintList(const EditProject& project) {
     };
     for (const TimelineRow& row : timelineRows(project, 0)) {
         for (const EditSlicePtr& slice : row.track->slices) {
+            // Texts, pictures, stickers and transitions have no sound to show.
+            const EditSliceType type = slice->type();
+            if (type == EditSliceType::text || type == EditSliceType::image || type == EditSliceType::transition) continue;
             if (const auto* video = dynamic_cast<const EditVideoSlice*>(slice.get())) {
                 add(video->path(), video->mediaInfo());
             } else if (const auto* sound = dynamic_cast<const EditAudioSlice*>(slice.get())) {

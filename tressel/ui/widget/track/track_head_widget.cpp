@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
 #include <algorithm>
 
 #include "tressel/controller/project_preview_controller.h"
@@ -175,9 +177,46 @@ void TrackHeadWidget::_onExit() {
 
 void TrackHeadWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
     static const std::map<EditTrackType, QImage> none;
-    _TrackHeadPainter(_iconsLoaded ? _icons : none, *_project, _viewport.offsetY()).paint(painter, size());
+    const std::map<EditTrackType, QImage>& icons = _iconsLoaded ? _icons : none;
+    if (_paintPicture(painter, icons)) return;
+    painter.fillRect(rect(), Qt::white);
+    _TrackHeadPainter(icons, *_project, _viewport.offsetY()).paint(painter, size());
+}
+
+bool TrackHeadWidget::_paintPicture(QPainter& painter, const std::map<EditTrackType, QImage>& icons) {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+        device.dy() != std::floor(device.dy()) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image) return false;
+    const QImage::Format format = static_cast<const QImage*>(target)->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || size().isEmpty())
+        return false;
+
+    const double offsetY = _viewport.offsetY();
+    const S* s = S::maybeOf();
+    std::vector<_PictureRow> rows;
+    for (const HeadRow& row : headRows(*_project, offsetY))
+        rows.push_back({row.track->type, row.bottom, row.middle, row.isMain, row.showsChevron, row.folded,
+                        row.track->hovered, s ? labelOf(row.track->type, *s) : QString()});
+    if (_picture.image.isNull() || _picture.size != size() || _picture.iconsLoaded != _iconsLoaded ||
+        _picture.rows != rows) {
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter drawing(&image);
+        drawing.setRenderHints(painter.renderHints());
+        drawing.fillRect(image.rect(), Qt::white);
+        _TrackHeadPainter(icons, *_project, offsetY).paint(drawing, size());
+        drawing.end();
+        // Drawn over opaque white, every pixel is opaque: the same words as RGB32, which the
+        // device copies by rows.
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        _picture = {std::move(image), size(), _iconsLoaded, std::move(rows)};
+    }
+    painter.drawImage(QPointF(0, 0), _picture.image);
+    return true;
 }
 
 void TrackHeadWidget::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,11 @@
 // the same undo step: left behind, they would have neither a row nor a mark to be picked by,
 // while the preview still drew the removed clips through them.
 //
+// The column's picture is kept as an image and drawn by one blit while what it shows (its size,
+// the rows with their names, chevrons and hover, the icons) stays the same, as at every frame of
+// a drag or a rebuild of the timeline; it is drawn anew where a blit would not give the same
+// pixels (a scaled or fractional device transform, a device that is not a 32-bit image).
+//
 // A click is a release without a drag of the panel in between. User-interface thread only.
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -72,6 +77,28 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // What the kept picture shows: one entry per row painted.
+    struct _PictureRow {
+        EditTrackType type = EditTrackType::unknow;
+        double bottom = 0;
+        double middle = 0;
+        bool isMain = false;
+        bool showsChevron = false;
+        bool folded = false;
+        bool hovered = false;
+        QString label;
+        bool operator==(const _PictureRow&) const = default;
+    };
+    struct _Picture {
+        QImage image;
+        QSize size;
+        bool iconsLoaded = false;
+        std::vector<_PictureRow> rows;
+    };
+    // Draws the column from its kept picture, made anew when it shows something else; false
+    // where that would not give the pixels of drawing it straight.
+    bool _paintPicture(QPainter& painter, const std::map<EditTrackType, QImage>& icons);
+
     const QImage* _getImage(EditTrackType type);
     void _loadIcons();
 
@@ -81,6 +108,7 @@ private:
     bool _iconsLoaded = false;
     EditTrackPtr _hoveredTrack;
     std::optional<QPoint> _pressAt;
+    _Picture _picture;
 };
 
 } // namespace tressel
