@@ -5,7 +5,8 @@
 // hovered and a selected slice, slices cut at both sides of the view, the playhead. The painter
 // is tuned for speed; any change to what it draws fails here. The view is also kept as drawn
 // through small exposed rectangles one at a time, as hovers and thumbnail arrivals repaint it
-// (a thumbnail's fractional right edge lands on whole pixels a little differently there).
+// (with waveforms, a thumbnail's fractional right edge lands on whole pixels a little
+// differently there; without, the slices come from their kept images, as whole paints draw them).
 //
 // TRESSEL_WRITE_PICTURES=1 writes the kept picture anew (after a deliberate change of looks);
 // a mismatch writes what was drawn beside the build's test files for a look.
@@ -164,6 +165,7 @@ TEST_F(PanelPicture, ACrowdedPanelDrawsExactlyTheKeptPicture) {
     for (const bool waveforms : {true, false}) {
         SCOPED_TRACE(waveforms ? "waveforms" : "no waveforms");
         viewport.setShowWaveform(waveforms);
+        viewport.notifyListeners(); // as the settings dialog's switch does
         QCoreApplication::processEvents();
         const QString suffix = waveforms ? QString() : QStringLiteral("_no_waveforms");
         // Twice: the slices changed are drawn straight, then from the images they keep.
