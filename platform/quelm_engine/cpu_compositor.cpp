@@ -4,6 +4,7 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,7 +34,10 @@ struct Scratch {
     }
 };
 
-inline float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// Clamped to 0..1 (-0 to 0), on the bits: positive floats order as their bits do, and negative
+// ones have the sign bit, so integer minimum and maximum clamp them, one instruction each where
+// the float ones would take a compare and a blend.
+inline float unit(float v) { return std::bit_cast<float>(std::clamp(std::bit_cast<int32_t>(v), 0, 0x3f800000)); }
 inline uint32_t channel(uint32_t pixel, int k) { return (pixel >> (8 * k)) & 255u; }
 // Rounded a x b / 255, as the blender multiplies bytes.
 inline uint32_t times(uint32_t a, uint32_t b) {
@@ -237,7 +241,9 @@ QUELM_VECTOR_CLONES void swapped(uint32_t* __restrict pixels, size_t n) {
 }
 
 // finish() of the picture programs on blue-first pixels: the tone curve, the highlight lift and
-// the colour map, clamped; then the opacity.
+// the colour map, clamped; then the opacity. Without `Lift` the highlight is 0, and so is the
+// lift: adding it changes no byte.
+template <bool Lift>
 QUELM_VECTOR_CLONES void toned(const ColourTone& t, float opacity, uint32_t* __restrict pixels, size_t n) {
     const float m00 = t.matrix[0][0], m01 = t.matrix[0][1], m02 = t.matrix[0][2];
     const float m10 = t.matrix[1][0], m11 = t.matrix[1][1], m12 = t.matrix[1][2];
@@ -250,10 +256,12 @@ QUELM_VECTOR_CLONES void toned(const ColourTone& t, float opacity, uint32_t* __r
         float b = static_cast<float>(channel(p, 0)) * k255 * gain + offset;
         float g = static_cast<float>(channel(p, 1)) * k255 * gain + offset;
         float r = static_cast<float>(channel(p, 2)) * k255 * gain + offset;
-        const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
-        const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
-        const float lift = highlight * k * k * (3.0f - 2.0f * k);
-        r += lift, g += lift, b += lift;
+        if constexpr (Lift) {
+            const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
+            const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
+            const float lift = highlight * k * k * (3.0f - 2.0f * k);
+            r += lift, g += lift, b += lift;
+        }
         const uint32_t R = byteOf(m00 * r + m01 * g + m02 * b + s0);
         const uint32_t G = byteOf(m10 * r + m11 * g + m12 * b + s1);
         const uint32_t B = byteOf(m20 * r + m21 * g + m22 * b + s2);
@@ -315,6 +323,14 @@ QUELM_VECTOR_CLONES void blended(const uint32_t* __restrict colour, const uint8_
         r |= std::min(a + times(d >> 24, keep), 255u) << 24;
         target[i] = inside[i] ? r : d;
     }
+}
+
+// Whether every fragment of the run has alpha 255: over the target, each then gives its own
+// pixel, as in place of it.
+QUELM_VECTOR_CLONES bool allOpaque(const uint32_t* __restrict colour, size_t n) {
+    uint32_t all = ~0u;
+    for (size_t i = 0; i < n; ++i) all &= colour[i];
+    return (all >> 24) == 255u;
 }
 
 QUELM_VECTOR_CLONES void replaced(const uint32_t* __restrict colour, const uint8_t* __restrict inside, size_t n,
@@ -442,12 +458,14 @@ void sampleUpright(const ComposedLayer& l, const SourcePicture& p, const ColumnT
 // `inside` are covered.
 void finishRun(const ComposedLayer& l, uint32_t* colour, const uint8_t* inside, size_t n, uint32_t* target) {
     if (l.program == LayerProgram::picture) {
-        if (l.tone)
-            toned(*l.tone, l.opacity, colour, n);
+        if (l.tone && l.tone->highlight != 0.0f)
+            toned<true>(*l.tone, l.opacity, colour, n);
+        else if (l.tone)
+            toned<false>(*l.tone, l.opacity, colour, n);
         else if (l.opacity < 1.0f)
             faded(l.opacity, colour, n);
     }
-    if (l.blend)
+    if (l.blend && !allOpaque(colour, n))
         blended(colour, inside, n, target);
     else
         replaced(colour, inside, n, target);

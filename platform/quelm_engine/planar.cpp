@@ -1,6 +1,7 @@
 #include "planar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,11 +65,15 @@ QUELM_VECTOR_CLONES void pixelRow(const uint8_t* y, const int32_t* u, const int3
     }
 }
 
-// Clamped to 0..1 in a form that vectorises.
-inline float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// Clamped to 0..1 (-0 to 0), on the bits: positive floats order as their bits do, and negative
+// ones have the sign bit, so integer minimum and maximum clamp them, one instruction each where
+// the float ones would take a compare and a blend.
+inline float unit(float v) { return std::bit_cast<float>(std::clamp(std::bit_cast<int32_t>(v), 0, 0x3f800000)); }
 
 // Straight colour of each pixel, 0 to 1, then the tone curve, the highlight lift and the colour
-// map, clamped, as finish() in the picture programs does it.
+// map, clamped, as finish() in the picture programs does it. Without `Lift` the highlight is 0,
+// and so is the lift: adding it changes no byte.
+template <bool Lift>
 QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int32_t* v, uint32_t w,
                                   const ColourTone& t, uint8_t* out) {
     const float m00 = t.matrix[0][0], m01 = t.matrix[0][1], m02 = t.matrix[0][2];
@@ -84,11 +89,12 @@ QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int3
         float g = unit(l - 0.18732f * cu - 0.46812f * cv);
         float b = unit(l + 1.8556f * cu);
         r = r * gain + offset, g = g * gain + offset, b = b * gain + offset;
-        const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) +
-                           0.0722f * unit(b);
-        const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
-        const float lift = highlight * k * k * (3.0f - 2.0f * k);
-        r += lift, g += lift, b += lift;
+        if constexpr (Lift) {
+            const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
+            const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
+            const float lift = highlight * k * k * (3.0f - 2.0f * k);
+            r += lift, g += lift, b += lift;
+        }
         const float rr = m00 * r + m01 * g + m02 * b + s0;
         const float gg = m10 * r + m11 * g + m12 * b + s1;
         const float bb = m20 * r + m21 * g + m22 * b + s2;
@@ -160,8 +166,10 @@ void planarToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t
     if (part.x + part.width > w || part.y + part.height > h) return;
     const size_t x0 = part.x, pitch = static_cast<size_t>(part.width) * 4;
     convertFrame(y, u, v, w, h, part, [&](const uint8_t* yr, const int32_t* ur, const int32_t* vr, size_t r) {
-        if (tone)
-            tonedRow(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
+        if (tone && tone->highlight != 0.0f)
+            tonedRow<true>(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
+        else if (tone)
+            tonedRow<false>(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
         else
             pixelRow(yr + x0, ur + x0, vr + x0, part.width, out + r * pitch);
     });
