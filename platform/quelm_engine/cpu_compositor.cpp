@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace quelm {
 namespace {
@@ -187,11 +190,47 @@ QUELM_VECTOR_CLONES void axisTaps(int size, const float* __restrict t, size_t n,
 struct ColumnTaps {
     std::vector<int32_t> first, step;
     std::vector<int16_t> keep, take; // 256 - weight and weight, four lanes a pixel
+    // Groups of eight columns, from box column 8 g on, whose near texels lie among the eight
+    // picture pixels from column base[g] and whose far ones among the eight from base[g] + 1 (-1:
+    // they do not): where they lie there, and the weights in the order the eight-column step
+    // takes the pixels (0, 1, 4, 5 then 2, 3, 6, 7).
+    std::vector<int32_t> base, near, far;
+    std::vector<int16_t> keepLow, takeLow, keepHigh, takeHigh;
 };
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUELM_EIGHT_COLUMNS 1
+const bool kEightColumns = __builtin_cpu_supports("avx2");
+#endif
+
+// The eight-column groups of columns `c` over a picture `width` pixels wide.
+void groupColumns(ColumnTaps& c, size_t columns, int width) {
+    const size_t groups = columns / 8;
+    c.base.assign(groups, -1);
+    c.near.resize(8 * groups), c.far.resize(8 * groups);
+    for (auto* v : {&c.keepLow, &c.takeLow, &c.keepHigh, &c.takeHigh}) v->resize(16 * groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const int32_t base = c.first[8 * g];
+        bool fits = base + 9 <= width; // the pixels are read eight at once
+        for (size_t j = 0; j < 8; ++j) {
+            const int32_t nearAt = c.first[8 * g + j] - base, farAt = nearAt + c.step[8 * g + j] - 1;
+            fits = fits && nearAt >= 0 && nearAt < 8 && farAt >= 0 && farAt < 8;
+            c.near[8 * g + j] = nearAt, c.far[8 * g + j] = farAt;
+            // Pixel j's lanes: pixels 0, 1 (4, 5) are the low half of the low (high) 128 bits.
+            const bool high = (j & 2) != 0;
+            const size_t lane = 16 * g + 4 * ((j & 1) + 2 * (j >> 2));
+            for (size_t ch = 0; ch < 4; ++ch) {
+                (high ? c.keepHigh : c.keepLow)[lane + ch] = c.keep[4 * (8 * g + j) + ch];
+                (high ? c.takeHigh : c.takeLow)[lane + ch] = c.take[4 * (8 * g + j) + ch];
+            }
+        }
+        if (fits) c.base[g] = base;
+    }
+}
 
 // One picture row filtered across at the columns' taps, the run of columns [c0, c0 + n): four
 // 16-bit channels a pixel, each rounded to a byte as the first step of the filtering rounds it.
-void acrossRow(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
+void acrossColumns(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
     const int32_t* first = c.first.data() + c0;
     const int32_t* step = c.step.data() + c0;
     const int16_t* keep = c.keep.data() + 4 * c0;
@@ -219,6 +258,57 @@ void acrossRow(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, ui
         for (int ch = 0; ch < 4; ++ch)
             out[4 * i + ch] = static_cast<uint16_t>((channel(a, ch) * k + channel(b, ch) * w + 128) >> 8);
     }
+}
+
+#if defined(QUELM_EIGHT_COLUMNS)
+// The same for the eight-column groups from g on, `groups` of them: eight pixels read at once and
+// the texels picked from them.
+__attribute__((target("avx2"))) void acrossGroups(const uint32_t* row, const ColumnTaps& c, size_t g, size_t groups,
+                                                 uint16_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+    for (size_t end = g + groups; g < end; ++g, out += 32) {
+        if (c.base[g] < 0) {
+            acrossColumns(row, c, 8 * g, 8, out);
+            continue;
+        }
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c.base[g]));
+        const __m256i near = _mm256_permutevar8x32_epi32(
+            pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.near.data() + 8 * g)));
+        const __m256i far = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c.base[g] + 1)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.far.data() + 8 * g)));
+        const __m256i keepLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.keepLow.data() + 16 * g));
+        const __m256i takeLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.takeLow.data() + 16 * g));
+        const __m256i keepHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.keepHigh.data() + 16 * g));
+        const __m256i takeHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.takeHigh.data() + 16 * g));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(near, zero), keepLow),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(far, zero), takeLow)),
+                             half),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(near, zero), keepHigh),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(far, zero), takeHigh)),
+                             half),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+#endif
+
+void acrossRow(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
+#if defined(QUELM_EIGHT_COLUMNS)
+    if (kEightColumns) {
+        const size_t head = std::min(n, (8 - c0 % 8) % 8);
+        acrossColumns(row, c, c0, head, out);
+        const size_t g = (c0 + head) / 8, groups = std::min((n - head) / 8, c.base.size() - std::min(g, c.base.size()));
+        acrossGroups(row, c, g, groups, out + 4 * head);
+        const size_t done = head + 8 * groups;
+        acrossColumns(row, c, c0 + done, n - done, out + 4 * done);
+        return;
+    }
+#endif
+    acrossColumns(row, c, c0, n, out);
 }
 
 // Two rows filtered across into pixels, the second weighted `weight` 256ths: the second step of
@@ -416,6 +506,7 @@ void prepareUpright(const ComposedLayer& l, int x, int y, uint32_t w, UprightLay
                 c.keep[4 * i + ch] = static_cast<int16_t>(256 - weight[i]);
                 c.take[4 * i + ch] = static_cast<int16_t>(weight[i]);
             }
+        groupColumns(c, w, static_cast<int>(p.width));
     }
 }
 
