@@ -200,7 +200,10 @@ struct ColumnTaps {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUELM_EIGHT_COLUMNS 1
-const bool kEightColumns = __builtin_cpu_supports("avx2");
+bool eightColumns() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
 #endif
 
 // The eight-column groups of columns `c` over a picture `width` pixels wide.
@@ -298,7 +301,7 @@ __attribute__((target("avx2"))) void acrossGroups(const uint32_t* row, const Col
 
 void acrossRow(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
 #if defined(QUELM_EIGHT_COLUMNS)
-    if (kEightColumns) {
+    if (eightColumns()) {
         const size_t head = std::min(n, (8 - c0 % 8) % 8);
         acrossColumns(row, c, c0, head, out);
         const size_t g = (c0 + head) / 8, groups = std::min((n - head) / 8, c.base.size() - std::min(g, c.base.size()));
