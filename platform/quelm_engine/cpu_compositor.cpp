@@ -4,12 +4,16 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace quelm {
@@ -33,7 +37,10 @@ struct Scratch {
     }
 };
 
-inline float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// Clamped to 0..1 (-0 to 0), on the bits: positive floats order as their bits do, and negative
+// ones have the sign bit, so integer minimum and maximum clamp them, one instruction each where
+// the float ones would take a compare and a blend.
+inline float unit(float v) { return std::bit_cast<float>(std::clamp(std::bit_cast<int32_t>(v), 0, 0x3f800000)); }
 inline uint32_t channel(uint32_t pixel, int k) { return (pixel >> (8 * k)) & 255u; }
 // Rounded a x b / 255, as the blender multiplies bytes.
 inline uint32_t times(uint32_t a, uint32_t b) {
@@ -159,6 +166,165 @@ void filtered(const SourcePicture& p, const float* tx, const float* ty, size_t n
     }
 }
 
+// Where linear filtering along one axis reads a picture `size` texels long at texel points t, as
+// taps() decides it for each axis: the first texel, the step to the next (0 at an edge) and the
+// weight of the far one in 256ths.
+QUELM_VECTOR_CLONES void axisTaps(int size, const float* __restrict t, size_t n, int32_t* __restrict first,
+                                  int32_t* __restrict step, int32_t* __restrict weight) {
+    const float fs = static_cast<float>(size);
+    constexpr float kBias = 4096.0f;
+    constexpr int kBiasFixed = 4096 * 256;
+    for (size_t i = 0; i < n; ++i) {
+        const float c = std::min(std::max(t[i], -1.0f), fs);
+        const int sc = static_cast<int>((c + kBias) * 256.0f + 0.5f) - kBiasFixed;
+        weight[i] = sc & 255;
+        const int c0 = std::min(std::max(sc >> 8, 0), size - 1), c1 = std::min(std::max((sc >> 8) + 1, 0), size - 1);
+        first[i] = c0;
+        step[i] = c1 - c0;
+    }
+}
+
+// How an upright layer (its quad points vary along the row with u alone and down the column with
+// v alone) samples one of its pictures in each target column: the same for every row, so found
+// once for the whole box.
+struct ColumnTaps {
+    std::vector<int32_t> first, step;
+    std::vector<int16_t> keep, take; // 256 - weight and weight, four lanes a pixel
+    // Groups of eight columns, from box column 8 g on, whose near texels lie among the eight
+    // picture pixels from column base[g] and whose far ones among the eight from base[g] + 1 (-1:
+    // they do not): where they lie there, and the weights in the order the eight-column step
+    // takes the pixels (0, 1, 4, 5 then 2, 3, 6, 7).
+    std::vector<int32_t> base, near, far;
+    std::vector<int16_t> keepLow, takeLow, keepHigh, takeHigh;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUELM_EIGHT_COLUMNS 1
+bool eightColumns() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+#endif
+
+// The eight-column groups of columns `c` over a picture `width` pixels wide.
+void groupColumns(ColumnTaps& c, size_t columns, int width) {
+    const size_t groups = columns / 8;
+    c.base.assign(groups, -1);
+    c.near.resize(8 * groups), c.far.resize(8 * groups);
+    for (auto* v : {&c.keepLow, &c.takeLow, &c.keepHigh, &c.takeHigh}) v->resize(16 * groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const int32_t base = c.first[8 * g];
+        bool fits = base + 9 <= width; // the pixels are read eight at once
+        for (size_t j = 0; j < 8; ++j) {
+            const int32_t nearAt = c.first[8 * g + j] - base, farAt = nearAt + c.step[8 * g + j] - 1;
+            fits = fits && nearAt >= 0 && nearAt < 8 && farAt >= 0 && farAt < 8;
+            c.near[8 * g + j] = nearAt, c.far[8 * g + j] = farAt;
+            // Pixel j's lanes: pixels 0, 1 (4, 5) are the low half of the low (high) 128 bits.
+            const bool high = (j & 2) != 0;
+            const size_t lane = 16 * g + 4 * ((j & 1) + 2 * (j >> 2));
+            for (size_t ch = 0; ch < 4; ++ch) {
+                (high ? c.keepHigh : c.keepLow)[lane + ch] = c.keep[4 * (8 * g + j) + ch];
+                (high ? c.takeHigh : c.takeLow)[lane + ch] = c.take[4 * (8 * g + j) + ch];
+            }
+        }
+        if (fits) c.base[g] = base;
+    }
+}
+
+// One picture row filtered across at the columns' taps, the run of columns [c0, c0 + n): four
+// 16-bit channels a pixel, each rounded to a byte as the first step of the filtering rounds it.
+void acrossColumns(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
+    const int32_t* first = c.first.data() + c0;
+    const int32_t* step = c.step.data() + c0;
+    const int16_t* keep = c.keep.data() + 4 * c0;
+    const int16_t* take = c.take.data() + 4 * c0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    for (; i + 2 <= n; i += 2) {
+        const __m128i near = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[first[i]])),
+                                                                  _mm_cvtsi32_si128(static_cast<int>(row[first[i + 1]]))),
+                                               zero);
+        const __m128i far = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[first[i] + step[i]])),
+                               _mm_cvtsi32_si128(static_cast<int>(row[first[i + 1] + step[i + 1]]))),
+            zero);
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 4 * i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(take + 4 * i));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(near, k), _mm_mullo_epi16(far, w)), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_srli_epi16(sum, 8));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t a = row[first[i]], b = row[first[i] + step[i]];
+        const uint32_t k = static_cast<uint32_t>(keep[4 * i]), w = static_cast<uint32_t>(take[4 * i]);
+        for (int ch = 0; ch < 4; ++ch)
+            out[4 * i + ch] = static_cast<uint16_t>((channel(a, ch) * k + channel(b, ch) * w + 128) >> 8);
+    }
+}
+
+#if defined(QUELM_EIGHT_COLUMNS)
+// The same for the eight-column groups from g on, `groups` of them: eight pixels read at once and
+// the texels picked from them.
+__attribute__((target("avx2"))) void acrossGroups(const uint32_t* row, const ColumnTaps& c, size_t g, size_t groups,
+                                                 uint16_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+    for (size_t end = g + groups; g < end; ++g, out += 32) {
+        if (c.base[g] < 0) {
+            acrossColumns(row, c, 8 * g, 8, out);
+            continue;
+        }
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c.base[g]));
+        const __m256i near = _mm256_permutevar8x32_epi32(
+            pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.near.data() + 8 * g)));
+        const __m256i far = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c.base[g] + 1)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.far.data() + 8 * g)));
+        const __m256i keepLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.keepLow.data() + 16 * g));
+        const __m256i takeLow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.takeLow.data() + 16 * g));
+        const __m256i keepHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.keepHigh.data() + 16 * g));
+        const __m256i takeHigh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.takeHigh.data() + 16 * g));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(near, zero), keepLow),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(far, zero), takeLow)),
+                             half),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(near, zero), keepHigh),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(far, zero), takeHigh)),
+                             half),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+#endif
+
+void acrossRow(const uint32_t* row, const ColumnTaps& c, size_t c0, size_t n, uint16_t* out) {
+#if defined(QUELM_EIGHT_COLUMNS)
+    if (eightColumns()) {
+        const size_t head = std::min(n, (8 - c0 % 8) % 8);
+        acrossColumns(row, c, c0, head, out);
+        const size_t g = (c0 + head) / 8, groups = std::min((n - head) / 8, c.base.size() - std::min(g, c.base.size()));
+        acrossGroups(row, c, g, groups, out + 4 * head);
+        const size_t done = head + 8 * groups;
+        acrossColumns(row, c, c0 + done, n - done, out + 4 * done);
+        return;
+    }
+#endif
+    acrossColumns(row, c, c0, n, out);
+}
+
+// Two rows filtered across into pixels, the second weighted `weight` 256ths: the second step of
+// the filtering. Every sum stays below 65536.
+QUELM_VECTOR_CLONES void downRows(const uint16_t* __restrict top, const uint16_t* __restrict bottom, uint32_t weight,
+                                  size_t n, uint32_t* __restrict out) {
+    const auto k = static_cast<uint16_t>(256 - weight), w = static_cast<uint16_t>(weight);
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    for (size_t i = 0; i < 4 * n; ++i)
+        bytes[i] = static_cast<uint8_t>(
+            static_cast<uint16_t>(static_cast<uint16_t>(top[i] * k) + static_cast<uint16_t>(bottom[i] * w) + 128) >> 8);
+}
+
 // Red and blue change places.
 QUELM_VECTOR_CLONES void swapped(uint32_t* __restrict pixels, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -168,7 +334,9 @@ QUELM_VECTOR_CLONES void swapped(uint32_t* __restrict pixels, size_t n) {
 }
 
 // finish() of the picture programs on blue-first pixels: the tone curve, the highlight lift and
-// the colour map, clamped; then the opacity.
+// the colour map, clamped; then the opacity. Without `Lift` the highlight is 0, and so is the
+// lift: adding it changes no byte.
+template <bool Lift>
 QUELM_VECTOR_CLONES void toned(const ColourTone& t, float opacity, uint32_t* __restrict pixels, size_t n) {
     const float m00 = t.matrix[0][0], m01 = t.matrix[0][1], m02 = t.matrix[0][2];
     const float m10 = t.matrix[1][0], m11 = t.matrix[1][1], m12 = t.matrix[1][2];
@@ -181,10 +349,12 @@ QUELM_VECTOR_CLONES void toned(const ColourTone& t, float opacity, uint32_t* __r
         float b = static_cast<float>(channel(p, 0)) * k255 * gain + offset;
         float g = static_cast<float>(channel(p, 1)) * k255 * gain + offset;
         float r = static_cast<float>(channel(p, 2)) * k255 * gain + offset;
-        const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
-        const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
-        const float lift = highlight * k * k * (3.0f - 2.0f * k);
-        r += lift, g += lift, b += lift;
+        if constexpr (Lift) {
+            const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
+            const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
+            const float lift = highlight * k * k * (3.0f - 2.0f * k);
+            r += lift, g += lift, b += lift;
+        }
         const uint32_t R = byteOf(m00 * r + m01 * g + m02 * b + s0);
         const uint32_t G = byteOf(m10 * r + m11 * g + m12 * b + s1);
         const uint32_t B = byteOf(m20 * r + m21 * g + m22 * b + s2);
@@ -248,6 +418,14 @@ QUELM_VECTOR_CLONES void blended(const uint32_t* __restrict colour, const uint8_
     }
 }
 
+// Whether every fragment of the run has alpha 255: over the target, each then gives its own
+// pixel, as in place of it.
+QUELM_VECTOR_CLONES bool allOpaque(const uint32_t* __restrict colour, size_t n) {
+    uint32_t all = ~0u;
+    for (size_t i = 0; i < n; ++i) all &= colour[i];
+    return (all >> 24) == 255u;
+}
+
 QUELM_VECTOR_CLONES void replaced(const uint32_t* __restrict colour, const uint8_t* __restrict inside, size_t n,
                                   uint32_t* __restrict target) {
     for (size_t i = 0; i < n; ++i) target[i] = inside[i] ? colour[i] : target[i];
@@ -265,6 +443,155 @@ void spanOf(float c0, float cx, float& from, float& to) {
     from = std::max(from, a - 1.0f), to = std::min(to, b + 1.0f);
 }
 
+// --- Upright layers ---------------------------------------------------------------------------
+// An unturned item over an unturned picture (or a transition between such pictures) samples each
+// target column at the same texel columns in every row, and each row at the same texel rows in
+// every column: the taps of the columns are found once for the box, those of a row once for the
+// row, and a picture row filtered across serves the next target rows too. The pixels are those of
+// the general loops, step by step.
+
+bool isUpright(const ComposedLayer& l) {
+    if (l.uy != 0.0f || l.vx != 0.0f) return false;
+    switch (l.program) {
+    case LayerProgram::picture: return l.toTexX[1] == 0.0f && l.toTexY[0] == 0.0f;
+    case LayerProgram::cross:
+    case LayerProgram::fadeBlack:
+    case LayerProgram::fadeWhite: return true;
+    default: return false;
+    }
+}
+
+// An upright layer's columns over the box's columns [x, x + w): which are covered, and the taps
+// of each picture it samples.
+struct UprightLayer {
+    bool on = false;
+    std::vector<uint8_t> inside;
+    ColumnTaps side[2];
+};
+
+// The texel point of row v of an upright layer's picture p (a w x h picture); the quad point's u
+// does not change it.
+float rowTexel(const ComposedLayer& l, const SourcePicture& p, float v) {
+    const float u = 0.5f;
+    float tx = 0, ty = 0;
+    const float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
+    if (l.program == LayerProgram::picture)
+        blockTexels(l, &u, &v, 1, w, h, &tx, &ty);
+    else
+        texels(&u, &v, 1, w, h, &tx, &ty);
+    return ty;
+}
+
+void prepareUpright(const ComposedLayer& l, int x, int y, uint32_t w, UprightLayer& up) {
+    up.on = isUpright(l);
+    if (!up.on) return;
+    thread_local std::vector<float> u, v, tx, ty;
+    thread_local std::vector<int32_t> weight;
+    for (auto* f : {&u, &v, &tx, &ty}) f->resize(w);
+    weight.resize(w);
+    up.inside.resize(w);
+    // Any row gives the same quad points' u; any v inside the quad leaves the coverage to u.
+    const float rowU = l.u0 + l.uy * (static_cast<float>(y) + 0.5f);
+    quadPoints(rowU, l.ux, 0.5f, 0.0f, x, w, u.data(), v.data(), up.inside.data());
+    for (int k = 0; k < 2; ++k) {
+        const SourcePicture& p = k == 0 ? l.left : l.right;
+        if (k == 1 && l.program == LayerProgram::picture) break;
+        const float pw = static_cast<float>(p.width), ph = static_cast<float>(p.height);
+        if (l.program == LayerProgram::picture)
+            blockTexels(l, u.data(), v.data(), w, pw, ph, tx.data(), ty.data());
+        else
+            texels(u.data(), v.data(), w, pw, ph, tx.data(), ty.data());
+        ColumnTaps& c = up.side[k];
+        c.first.resize(w), c.step.resize(w), c.keep.resize(4 * static_cast<size_t>(w)), c.take.resize(4 * static_cast<size_t>(w));
+        axisTaps(static_cast<int>(p.width), tx.data(), w, c.first.data(), c.step.data(), weight.data());
+        for (size_t i = 0; i < w; ++i)
+            for (size_t ch = 0; ch < 4; ++ch) {
+                c.keep[4 * i + ch] = static_cast<int16_t>(256 - weight[i]);
+                c.take[4 * i + ch] = static_cast<int16_t>(weight[i]);
+            }
+        groupColumns(c, w, static_cast<int>(p.width));
+    }
+}
+
+// The last two picture rows of one side filtered across, for the run of columns they were
+// filtered for.
+struct AcrossRows {
+    int row[2] = {-1, -1};
+    size_t c0[2] = {0, 0}, n[2] = {0, 0};
+    std::vector<uint16_t> filtered[2];
+};
+
+// Picture row r filtered across for columns [c0, c0 + n), from `rows` when it holds it; a new
+// one takes the place of the row other than `keep`.
+const uint16_t* across(const SourcePicture& p, const ColumnTaps& c, int r, size_t c0, size_t n, int keep,
+                       AcrossRows& rows) {
+    for (int k = 0; k < 2; ++k)
+        if (rows.row[k] == r && rows.c0[k] == c0 && rows.n[k] == n) return rows.filtered[k].data();
+    const int k = rows.row[0] == keep ? 1 : 0;
+    rows.row[k] = r, rows.c0[k] = c0, rows.n[k] = n;
+    rows.filtered[k].resize(4 * n);
+    acrossRow(reinterpret_cast<const uint32_t*>(p.pixels) + static_cast<size_t>(r) * p.width, c, c0, n,
+              rows.filtered[k].data());
+    return rows.filtered[k].data();
+}
+
+// One side of an upright layer sampled in row v over columns [c0, c0 + n) of the box.
+void sampleUpright(const ComposedLayer& l, const SourcePicture& p, const ColumnTaps& c, float v, size_t c0, size_t n,
+                   AcrossRows& rows, uint32_t* out) {
+    const float ty = rowTexel(l, p, v);
+    int32_t r = 0, step = 0, weight = 0;
+    axisTaps(static_cast<int>(p.height), &ty, 1, &r, &step, &weight);
+    const uint16_t* top = across(p, c, r, c0, n, -1, rows);
+    // A row sampled on its texels' centres takes nothing of the next.
+    const uint16_t* bottom = weight ? across(p, c, r + step, c0, n, r, rows) : top;
+    downRows(top, bottom, static_cast<uint32_t>(weight), n, out);
+    if (p.redFirst) swapped(out, n);
+}
+
+// The layer's picture program after sampling, and the blend, for a run of n pixels of which
+// `inside` are covered.
+void finishRun(const ComposedLayer& l, uint32_t* colour, const uint8_t* inside, size_t n, uint32_t* target) {
+    if (l.program == LayerProgram::picture) {
+        if (l.tone && l.tone->highlight != 0.0f)
+            toned<true>(*l.tone, l.opacity, colour, n);
+        else if (l.tone)
+            toned<false>(*l.tone, l.opacity, colour, n);
+        else if (l.opacity < 1.0f)
+            faded(l.opacity, colour, n);
+    }
+    if (l.blend && !allOpaque(colour, n))
+        blended(colour, inside, n, target);
+    else
+        replaced(colour, inside, n, target);
+}
+
+// The run of an upright layer from box column c0 on in a row at quad point v.
+void composeUpright(const ComposedLayer& l, const UprightLayer& up, AcrossRows* rows, float rowV, size_t c0, size_t n,
+                    Scratch& s, uint32_t* target) {
+    uint32_t* colour = s.colour.data();
+    const float p = l.progress;
+    switch (l.program) {
+    case LayerProgram::picture: sampleUpright(l, l.left, up.side[0], rowV, c0, n, rows[0], colour); break;
+    case LayerProgram::cross:
+        sampleUpright(l, l.left, up.side[0], rowV, c0, n, rows[0], s.left.data());
+        sampleUpright(l, l.right, up.side[1], rowV, c0, n, rows[1], s.right.data());
+        mixed(s.left.data(), s.right.data(), p, n, colour);
+        break;
+    default: { // the fades
+        const uint32_t flat = l.program == LayerProgram::fadeBlack ? 0xff000000u : 0xffffffffu;
+        if (p < 0.5f) {
+            sampleUpright(l, l.left, up.side[0], rowV, c0, n, rows[0], s.left.data());
+            mixedWith(s.left.data(), flat, p * 2.0f, false, n, colour);
+        } else {
+            sampleUpright(l, l.right, up.side[1], rowV, c0, n, rows[1], s.right.data());
+            mixedWith(s.right.data(), flat, p * 2.0f - 1.0f, true, n, colour);
+        }
+        break;
+    }
+    }
+    finishRun(l, colour, up.inside.data() + c0, n, target);
+}
+
 void composeRun(const ComposedLayer& l, float rowU, float rowV, int x, size_t n, Scratch& s, uint32_t* target) {
     quadPoints(rowU, l.ux, rowV, l.vx, x, n, s.u.data(), s.v.data(), s.inside.data());
     const auto sample = [&](const SourcePicture& p, const float* ss, const float* tt, uint32_t* out) {
@@ -280,10 +607,6 @@ void composeRun(const ComposedLayer& l, float rowU, float rowV, int x, size_t n,
                     s.ax.data(), s.ay.data());
         filtered(l.left, s.ax.data(), s.ay.data(), n, s, colour);
         if (l.left.redFirst) swapped(colour, n);
-        if (l.tone)
-            toned(*l.tone, l.opacity, colour, n);
-        else if (l.opacity < 1.0f)
-            faded(l.opacity, colour, n);
         break;
     case LayerProgram::cross:
         sample(l.left, s.u.data(), s.v.data(), s.left.data());
@@ -342,10 +665,7 @@ void composeRun(const ComposedLayer& l, float rowU, float rowV, int x, size_t n,
     }
     }
     // The quad points were overwritten by the push's first side; coverage was decided before.
-    if (l.blend)
-        blended(colour, s.inside.data(), n, target);
-    else
-        replaced(colour, s.inside.data(), n, target);
+    finishRun(l, colour, s.inside.data(), n, target);
 }
 
 } // namespace
@@ -353,10 +673,18 @@ void composeRun(const ComposedLayer& l, float rowU, float rowV, int x, size_t n,
 void composeLayers(const ComposedLayer* layers, size_t count, uint8_t* target, size_t stride, int x, int y, uint32_t w,
                    uint32_t h) {
     if (!count || !w || !h) return;
+    thread_local std::vector<UprightLayer> uprights;
+    if (uprights.size() < count) uprights.resize(count);
+    for (size_t i = 0; i < count; ++i) prepareUpright(layers[i], x, y, w, uprights[i]);
+    const UprightLayer* upright = uprights.data();
     const uint32_t bands = std::min<uint32_t>(h, 16);
     WorkerPool::shared().share(bands, 3, [&](uint32_t band) {
         thread_local Scratch s;
+        thread_local std::vector<AcrossRows> rows;
         s.fit(w);
+        // Filtered rows are the band's own: the pictures are new with every call.
+        rows.resize(std::max(rows.size(), 2 * count));
+        for (AcrossRows& r : rows) r.row[0] = r.row[1] = -1;
         for (uint32_t row = h * band / bands, end = h * (band + 1) / bands; row < end; ++row) {
             const float py = static_cast<float>(y + static_cast<int>(row)) + 0.5f;
             auto* line = reinterpret_cast<uint32_t*>(target + row * stride);
@@ -387,7 +715,11 @@ void composeLayers(const ComposedLayer* layers, size_t count, uint8_t* target, s
                 const int first = std::max(x, static_cast<int>(std::floor(from)));
                 const int last = std::min(x + static_cast<int>(w), static_cast<int>(std::ceil(to)));
                 if (first >= last) continue;
-                composeRun(l, rowU, rowV, first, static_cast<size_t>(last - first), s, line + (first - x));
+                if (upright[i].on)
+                    composeUpright(l, upright[i], &rows[2 * i], rowV, static_cast<size_t>(first - x),
+                                   static_cast<size_t>(last - first), s, line + (first - x));
+                else
+                    composeRun(l, rowU, rowV, first, static_cast<size_t>(last - first), s, line + (first - x));
             }
         }
     });

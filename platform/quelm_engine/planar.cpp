@@ -1,6 +1,7 @@
 #include "planar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,33 +27,36 @@ constexpr int32_t kHalf = 1 << 15;
 inline uint32_t clampByte(int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Two chroma rows blended 3:1 (near, far) and spread to full width the same way: out[x] is
-// sixteen times the filtered chroma of pixel column x.
+// sixteen times the filtered chroma of pixel column x, for the pixel columns [2 k0, 2 k1) of
+// chroma columns [k0, k1). Every value fits in 16 bits (at most 16 x 255).
 // `column` has room for cw + 2 values; `out` for 2 * cw.
 QUELM_VECTOR_CLONES void chromaRow(const uint8_t* __restrict near, const uint8_t* __restrict far, uint32_t cw,
-                                   int32_t* __restrict column, int32_t* __restrict out) {
-    // column[1 + k] is chroma column k; the edges repeat into column[0] and column[cw + 1].
-    for (uint32_t k = 0; k < cw; ++k) column[k + 1] = 3 * near[k] + far[k];
+                                   uint32_t k0, uint32_t k1, int16_t* __restrict column, int16_t* __restrict out) {
+    // column[1 + k] is chroma column k; the edges repeat into column[0] and column[cw + 1]. The
+    // columns [k0, k1) take their neighbours too.
+    for (uint32_t k = std::max(k0, 1u) - 1, end = std::min(k1 + 1, cw); k < end; ++k)
+        column[k + 1] = static_cast<int16_t>(3 * near[k] + far[k]);
     column[0] = column[1];
     column[cw + 1] = column[cw];
-    uint32_t k = 0;
+    uint32_t k = k0;
 #if defined(__SSE2__)
     // Compilers do not vectorise the interleaving by themselves.
-    for (; k + 4 <= cw; k += 4) {
+    for (; k + 8 <= k1; k += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k + 1));
-        const __m128i c3 = _mm_add_epi32(_mm_add_epi32(c, c), c);
-        const __m128i even = _mm_add_epi32(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k)));
-        const __m128i odd = _mm_add_epi32(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k + 2)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi32(even, odd));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 4), _mm_unpackhi_epi32(even, odd));
+        const __m128i c3 = _mm_add_epi16(_mm_add_epi16(c, c), c);
+        const __m128i even = _mm_add_epi16(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k)));
+        const __m128i odd = _mm_add_epi16(c3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k + 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi16(even, odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 8), _mm_unpackhi_epi16(even, odd));
     }
 #endif
-    for (; k < cw; ++k) {
-        out[2 * k] = 3 * column[k + 1] + column[k];
-        out[2 * k + 1] = 3 * column[k + 1] + column[k + 2];
+    for (; k < k1; ++k) {
+        out[2 * k] = static_cast<int16_t>(3 * column[k + 1] + column[k]);
+        out[2 * k + 1] = static_cast<int16_t>(3 * column[k + 1] + column[k + 2]);
     }
 }
 
-QUELM_VECTOR_CLONES void pixelRow(const uint8_t* y, const int32_t* u, const int32_t* v, uint32_t w, uint8_t* out) {
+QUELM_VECTOR_CLONES void pixelRow(const uint8_t* y, const int16_t* u, const int16_t* v, uint32_t w, uint8_t* out) {
     for (uint32_t x = 0; x < w; ++x) {
         const int32_t l = kY * (static_cast<int32_t>(y[x]) - 16) + kHalf;
         const int32_t cu = u[x] - 16 * 128, cv = v[x] - 16 * 128;
@@ -64,12 +68,16 @@ QUELM_VECTOR_CLONES void pixelRow(const uint8_t* y, const int32_t* u, const int3
     }
 }
 
-// Clamped to 0..1 in a form that vectorises.
-inline float unit(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// Clamped to 0..1 (-0 to 0), on the bits: positive floats order as their bits do, and negative
+// ones have the sign bit, so integer minimum and maximum clamp them, one instruction each where
+// the float ones would take a compare and a blend.
+inline float unit(float v) { return std::bit_cast<float>(std::clamp(std::bit_cast<int32_t>(v), 0, 0x3f800000)); }
 
 // Straight colour of each pixel, 0 to 1, then the tone curve, the highlight lift and the colour
-// map, clamped, as finish() in the picture programs does it.
-QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int32_t* v, uint32_t w,
+// map, clamped, as finish() in the picture programs does it. Without `Lift` the highlight is 0,
+// and so is the lift: adding it changes no byte.
+template <bool Lift>
+QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int16_t* u, const int16_t* v, uint32_t w,
                                   const ColourTone& t, uint8_t* out) {
     const float m00 = t.matrix[0][0], m01 = t.matrix[0][1], m02 = t.matrix[0][2];
     const float m10 = t.matrix[1][0], m11 = t.matrix[1][1], m12 = t.matrix[1][2];
@@ -84,11 +92,12 @@ QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int3
         float g = unit(l - 0.18732f * cu - 0.46812f * cv);
         float b = unit(l + 1.8556f * cu);
         r = r * gain + offset, g = g * gain + offset, b = b * gain + offset;
-        const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) +
-                           0.0722f * unit(b);
-        const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
-        const float lift = highlight * k * k * (3.0f - 2.0f * k);
-        r += lift, g += lift, b += lift;
+        if constexpr (Lift) {
+            const float luma = 0.2126f * unit(r) + 0.7152f * unit(g) + 0.0722f * unit(b);
+            const float k = unit((luma - 0.2f) * (1.0f / 0.7f));
+            const float lift = highlight * k * k * (3.0f - 2.0f * k);
+            r += lift, g += lift, b += lift;
+        }
         const float rr = m00 * r + m01 * g + m02 * b + s0;
         const float gg = m10 * r + m11 * g + m12 * b + s1;
         const float bb = m20 * r + m21 * g + m22 * b + s2;
@@ -101,24 +110,26 @@ QUELM_VECTOR_CLONES void tonedRow(const uint8_t* y, const int32_t* u, const int3
 }
 
 // Rows [part.y, part.y + part.height) of a frame through `row`, which gets each pixel row with its
-// filtered chroma for the whole width.
+// filtered chroma, indexed by pixel column as the row is (only the part's columns are filled in).
 template <class Row>
 void convertFrame(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t w, uint32_t h, const PlaneRect& part,
                   Row row) {
     const uint32_t cw = w / 2, ch = h / 2;
     if (cw == 0 || ch == 0) return;
-    thread_local std::vector<int32_t> scratch;
+    thread_local std::vector<int16_t> scratch;
     scratch.resize((static_cast<size_t>(cw) + 2) * 2 + static_cast<size_t>(w) * 2);
-    int32_t* column = scratch.data();
-    int32_t* column2 = column + cw + 2;
-    int32_t* rowU = column2 + cw + 2;
-    int32_t* rowV = rowU + w;
+    int16_t* column = scratch.data();
+    int16_t* column2 = column + cw + 2;
+    int16_t* rowU = column2 + cw + 2;
+    int16_t* rowV = rowU + w;
+    // The chroma columns of the part's pixel columns.
+    const uint32_t k0 = part.x / 2, k1 = std::min(cw, (part.x + part.width + 1) / 2);
     for (uint32_t r = part.y; r < part.y + part.height; ++r) {
         // Pixel row 2k + 0 sits a quarter sample below chroma row k, towards k - 1; 2k + 1 towards k + 1.
         const uint32_t k = r / 2;
         const uint32_t other = (r & 1) ? std::min(k + 1, ch - 1) : (k == 0 ? 0 : k - 1);
-        chromaRow(u + static_cast<size_t>(k) * cw, u + static_cast<size_t>(other) * cw, cw, column, rowU);
-        chromaRow(v + static_cast<size_t>(k) * cw, v + static_cast<size_t>(other) * cw, cw, column2, rowV);
+        chromaRow(u + static_cast<size_t>(k) * cw, u + static_cast<size_t>(other) * cw, cw, k0, k1, column, rowU);
+        chromaRow(v + static_cast<size_t>(k) * cw, v + static_cast<size_t>(other) * cw, cw, k0, k1, column2, rowV);
         row(y + static_cast<size_t>(r) * w, rowU, rowV, static_cast<size_t>(r - part.y));
     }
 }
@@ -159,9 +170,11 @@ void planarToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t
                   const ColourTone* tone, uint8_t* out) {
     if (part.x + part.width > w || part.y + part.height > h) return;
     const size_t x0 = part.x, pitch = static_cast<size_t>(part.width) * 4;
-    convertFrame(y, u, v, w, h, part, [&](const uint8_t* yr, const int32_t* ur, const int32_t* vr, size_t r) {
-        if (tone)
-            tonedRow(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
+    convertFrame(y, u, v, w, h, part, [&](const uint8_t* yr, const int16_t* ur, const int16_t* vr, size_t r) {
+        if (tone && tone->highlight != 0.0f)
+            tonedRow<true>(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
+        else if (tone)
+            tonedRow<false>(yr + x0, ur + x0, vr + x0, part.width, *tone, out + r * pitch);
         else
             pixelRow(yr + x0, ur + x0, vr + x0, part.width, out + r * pitch);
     });

@@ -589,10 +589,12 @@ bool opaqueLayer(const PendingLayer& pl) {
 
 // Whether the layer's quad covers the centre of every pixel of the box [x0, x1) x [y0, y1): the
 // map to quad points is affine and the covered square convex, so the four corner pixels decide.
-bool coversBox(const ComposedLayer& l, GLint x0, GLint y0, GLint x1, GLint y1) {
+// With `margin`, they lie that far inside, so that the compositor's own rounding of the quad
+// points cannot leave a pixel uncovered.
+bool coversBox(const ComposedLayer& l, GLint x0, GLint y0, GLint x1, GLint y1, float margin = 0) {
     const float xs[2] = {static_cast<float>(x0) + 0.5f, static_cast<float>(x1) - 0.5f};
     const float ys[2] = {static_cast<float>(y0) + 0.5f, static_cast<float>(y1) - 0.5f};
-    const auto in = [](float c) { return c >= 0.0f && c < 1.0f; };
+    const auto in = [margin](float c) { return c >= margin && c < 1.0f - margin; };
     for (float px : xs)
         for (float py : ys)
             if (!in(l.u0 + l.ux * px + l.uy * py) || !in(l.v0 + l.vx * px + l.vy * py)) return false;
@@ -645,6 +647,9 @@ bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Textu
     const GLint y1 = std::min(box[1] + box[3], static_cast<GLint>(p.targetHeight));
     if (x1 <= x0 || y1 <= y0) return true;
     cullHidden(x0, y0, x1, y1);
+    // An opaque bottom layer writes every pixel of the box whatever was there: nothing to clear.
+    const bool covered = !f.pending.empty() && opaqueLayer(f.pending.front()) &&
+                         coversBox(f.pending.front().layer, x0, y0, x1, y1, 1e-5f);
     tDrawnItems += f.pending.size();
     const uint32_t bw = static_cast<uint32_t>(x1 - x0), bh = static_cast<uint32_t>(y1 - y0);
     static const uint32_t transparent = 0;
@@ -668,7 +673,7 @@ bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Textu
         }
         f.pixels.resize(static_cast<size_t>(bw) * bh * 4);
         uint32_t* px = reinterpret_cast<uint32_t*>(f.pixels.data());
-        std::fill(px, px + static_cast<size_t>(bw) * bh, 0xff000000u);
+        if (!covered) std::fill(px, px + static_cast<size_t>(bw) * bh, 0xff000000u);
         composeLayers(f.layers.data(), f.layers.size(), f.pixels.data(), static_cast<size_t>(bw) * 4, x0, y0, bw, bh);
         glBindTexture(GL_TEXTURE_2D, target.glName());
         glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, static_cast<GLsizei>(bw), static_cast<GLsizei>(bh), GL_BGRA,
