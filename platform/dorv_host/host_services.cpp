@@ -150,13 +150,15 @@ QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSam
     // Samples that follow on from the last ones, with nothing else queued for the decoder, are
     // read on the caller's thread: a few frames of sound decode in far less time than a hand-over
     // to a worker and back costs (an export asks for every 20 ms of every slice).
-    if (auto decoder = _decoders.find(request.handle); decoder && request.duration >= 0 && request.duration <= 3600 * 1000) {
+    auto decoder = _decoders.find(request.handle);
+    if (decoder && request.duration >= 0 && request.duration <= 3600 * 1000) {
         std::optional<QFuture<std::optional<QByteArray>>> answer;
         decoder->calls->runNowIfIdle(_pool, [&] {
             std::unique_lock lock(decoder->mutex, std::try_to_lock);
             if (!lock || !decoder->audio || !decoder->audio->readsOn(request.pts, request.duration)) return;
             try {
-                answer = QtFuture::makeReadyFuture(std::optional<QByteArray>(decoder->audio->read(request.pts, request.duration)));
+                std::optional<QByteArray> samples = decoder->audio->read(request.pts, request.duration);
+                answer = QtFuture::makeReadyFuture(std::move(samples));
             } catch (const std::exception& e) {
                 answer = QtFuture::makeExceptionalFuture<std::optional<QByteArray>>(HostError(QString::fromUtf8(e.what())));
             }
