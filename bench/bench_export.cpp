@@ -2,9 +2,9 @@
 // AAC) through the export thread, against the ffmpeg program merely transcoding the same three
 // clips with the same encoder settings (the cost floor of decoding plus encoding), the two run in
 // turn three times in one run. Prints, one figure a line: each run's frames per second and
-// processor time per frame, the medians, their ratio, the Y, U and V PSNR of the export and of
-// the floor's output against the source clips, the load and the processor count, and the peak
-// memory of this process.
+// processor time per frame, the medians, their ratios (frame rate and processor time), the Y, U
+// and V PSNR of the export and of the floor's output against the source clips, the load and the
+// processor count, and the peak memory of this process.
 //
 // Without arguments it makes a 60 s 1280x720 30 fps reference project: three H.264 clips of
 // 20 s with a cross transition between the first two, a still image at half size and 80 %
@@ -287,7 +287,7 @@ QCoro::Task<int> run(QStringList args) {
     std::printf("processors: %ld, load before: %s\n", bench::coreCount(), qPrintable(loadAverage()));
 
     constexpr int kRuns = 3;
-    std::vector<double> exportFps, exportCpu, floorFps, floorCpu, ratios;
+    std::vector<double> exportFps, exportCpu, floorFps, floorCpu, ratios, cpuRatios;
     const QString out = dir.filePath(QStringLiteral("export.mp4"));
     const QString floorOut = dir.filePath(QStringLiteral("floor.mp4"));
     for (int i = 0; i < (withFloor ? kRuns : 1); ++i) {
@@ -312,8 +312,11 @@ QCoro::Task<int> run(QStringList args) {
         floorFps.push_back(f.fps);
         floorCpu.push_back(f.cpuMsPerFrame);
         ratios.push_back(e.fps / f.fps);
-        std::printf("run %d floor fps: %.1f, cpu ms per frame: %.1f, ratio: %.3f, load: %s\n", i + 1, f.fps,
-                    f.cpuMsPerFrame, e.fps / f.fps, qPrintable(loadAverage()));
+        cpuRatios.push_back(e.cpuMsPerFrame / f.cpuMsPerFrame);
+        std::printf("run %d floor fps: %.1f, cpu ms per frame: %.1f, ratio: %.3f, export / floor cpu per frame: %.3f, "
+                    "load: %s\n",
+                    i + 1, f.fps, f.cpuMsPerFrame, e.fps / f.fps, e.cpuMsPerFrame / f.cpuMsPerFrame,
+                    qPrintable(loadAverage()));
     }
     std::printf("export fps (median): %.1f\n", median(exportFps));
     std::printf("export cpu ms per frame (median): %.1f\n", median(exportCpu));
@@ -327,6 +330,8 @@ QCoro::Task<int> run(QStringList args) {
     std::printf("ffmpeg transcode floor cpu ms per frame (median): %.1f\n", median(floorCpu));
     const double ratio = median(ratios);
     std::printf("export to floor ratio (median of alternating runs): %.3f\n", ratio);
+    // Where the machine has no processor to spare, the frame rates go as the inverse of this.
+    std::printf("export / floor processor time per frame (median of alternating runs): %.3f\n", median(cpuRatios));
 
     const Psnr oursAll = psnrAgainst(out, reference.clips, false), floorAll = psnrAgainst(floorOut, reference.clips, false);
     std::printf("export PSNR against the sources, all frames, y/u/v dB: %.2f / %.2f / %.2f\n", oursAll.y, oursAll.u,

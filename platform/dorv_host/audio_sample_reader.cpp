@@ -115,6 +115,15 @@ bool AudioSampleReader::decodeMore() {
     }
 }
 
+bool AudioSampleReader::readsOn(int64_t ptsMs, int64_t durationMs) const {
+    // About 190 ms of sound: a few frames of any usual codec.
+    constexpr int64_t kFewFrames = 8192;
+    if (ptsMs < 0 || durationMs <= 0) return false;
+    const int64_t start = ptsMs * kRate / 1000, end = start + durationMs * kRate / 1000;
+    if (start < _bufferStart || (start > bufferEnd() + 5 * kRate && !_eof)) return false;
+    return _eof || end - bufferEnd() <= kFewFrames;
+}
+
 QByteArray AudioSampleReader::read(int64_t ptsMs, int64_t durationMs) {
     if (durationMs <= 0) return {};
     const int64_t start = std::max<int64_t>(ptsMs, 0) * kRate / 1000;

@@ -24,6 +24,10 @@ public:
     // ptsMs and durationMs in milliseconds from the start of the file.
     QByteArray read(int64_t ptsMs, int64_t durationMs);
 
+    // Whether read(ptsMs, durationMs) goes on from where the reader stands: no seek, and at most
+    // a few of the file's frames left to decode (what a caller may have done on its own thread).
+    bool readsOn(int64_t ptsMs, int64_t durationMs) const;
+
     int seekCount() const { return _seeks; }
 
 private:

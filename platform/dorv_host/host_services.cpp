@@ -147,6 +147,24 @@ auto HostServices::onDecoder(int64_t handle, Fn fn) -> QFuture<decltype(fn(std::
 }
 
 QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSamplesRequest& request) {
+    // Samples that follow on from the last ones, with nothing else queued for the decoder, are
+    // read on the caller's thread: a few frames of sound decode in far less time than a hand-over
+    // to a worker and back costs (an export asks for every 20 ms of every slice).
+    auto decoder = _decoders.find(request.handle);
+    if (decoder && request.duration >= 0 && request.duration <= 3600 * 1000) {
+        std::optional<QFuture<std::optional<QByteArray>>> answer;
+        decoder->calls->runNowIfIdle(_pool, [&] {
+            std::unique_lock lock(decoder->mutex, std::try_to_lock);
+            if (!lock || !decoder->audio || !decoder->audio->readsOn(request.pts, request.duration)) return;
+            try {
+                std::optional<QByteArray> samples = decoder->audio->read(request.pts, request.duration);
+                answer = QtFuture::makeReadyFuture(std::move(samples));
+            } catch (const std::exception& e) {
+                answer = QtFuture::makeExceptionalFuture<std::optional<QByteArray>>(HostError(QString::fromUtf8(e.what())));
+            }
+        });
+        if (answer) return *answer;
+    }
     return onDecoder(request.handle, [request](Decoder& decoder) -> std::optional<QByteArray> {
         if (!decoder.audio) throw HostError(QStringLiteral("not an audio decoder"));
         if (request.duration < 0 || request.duration > 3600 * 1000)

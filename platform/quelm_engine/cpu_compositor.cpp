@@ -120,10 +120,24 @@ inline uint32_t filteredPixel(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t
     return r;
 }
 
+// Whether the run reads texel after texel of one row, each at its centre (no weight on a far
+// texel): a picture drawn at its own size and on whole pixels, as a transition between two
+// pictures of the canvas's size samples them. Filtering then gives each texel as it is.
+QUELM_VECTOR_CLONES bool texelForTexel(const int32_t* __restrict at, const int32_t* __restrict wx,
+                                       const int32_t* __restrict wy, size_t n) {
+    int32_t off = 0;
+    for (size_t i = 0; i < n; ++i) off |= wx[i] | wy[i] | (at[i] - at[0] - static_cast<int32_t>(i));
+    return off == 0;
+}
+
 void filtered(const SourcePicture& p, const float* tx, const float* ty, size_t n, Scratch& s, uint32_t* out) {
     const uint32_t* src = reinterpret_cast<const uint32_t*>(p.pixels);
     int32_t *at = s.at.data(), *across = s.across.data(), *down = s.down.data(), *wx = s.wx.data(), *wy = s.wy.data();
     taps(static_cast<int>(p.width), static_cast<int>(p.height), tx, ty, n, at, across, down, wx, wy);
+    if (n > 0 && texelForTexel(at, wx, wy, n)) {
+        std::memcpy(out, src + at[0], n * sizeof(uint32_t));
+        return;
+    }
     size_t i = 0;
 #if defined(__SSE2__)
     // Two pixels at a time, their four channels side by side in 16-bit lanes: each weighted sum

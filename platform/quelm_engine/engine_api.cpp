@@ -152,6 +152,7 @@ void gsDevicePrepareRender(void) {
 }
 
 uint64_t quelmDiagnosticsDrawnItems(void) { return render::drawnItemCount(); }
+uint64_t quelmDiagnosticsRasterizedFrames(void) { return render::rasterizedFrameCount(); }
 
 void gsDeviceOutputFrame(uint64_t pts, uint32_t) {
     pass([&] { render::outputFrames(pts); });

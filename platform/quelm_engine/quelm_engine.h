@@ -61,6 +61,9 @@ QUELM_EXPORT void gsDevicePrepareRender(void);
 // passes have drawn or composed, each once a pass; items left out because an opaque item covers
 // them in a view are not counted.
 QUELM_EXPORT uint64_t quelmDiagnosticsDrawnItems(void);
+// How many frames the calling thread's raw outputs have had the rasterizer draw (the others are
+// composed on the processor).
+QUELM_EXPORT uint64_t quelmDiagnosticsRasterizedFrames(void);
 
 // Immediate drawing inside the view draw callback
 QUELM_EXPORT bool gsContextBindShader(const char* name);

@@ -54,6 +54,8 @@ thread_local ThreadState t;
 
 // Items this thread's passes drew or composed (see drawnItemCount).
 thread_local uint64_t tDrawnItems = 0;
+// Raw-output frames this thread had the rasterizer draw (see rasterizedFrameCount).
+thread_local uint64_t tRasterizedFrames = 0;
 
 void capture(Item& item, Draw& d) {
     d.item = &item;
@@ -631,11 +633,13 @@ void cullHidden(GLint x0, GLint y0, GLint x1, GLint y1) {
     f.wanted.swap(kept);
 }
 
-// Composes the collected items on the processor into the box of the bound target, which is
-// `target`'s storage, as drawCollected would draw them over a black box; false, drawing nothing,
-// when an item is not drawn by a program the processor compositor knows or a picture of one
-// cannot be had.
-bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Texture& target) {
+// Composes the collected items on the processor over a black box, as drawCollected would draw
+// them into it, and hands `use` the box's pixels (blue first, tightly packed), its target pixel
+// at the top left and its size; false, calling nothing, when an item is not drawn by a program
+// the processor compositor knows or a picture of one cannot be had. A box outside the target
+// composes nothing and is true.
+using ComposedBox = std::function<void(const uint8_t* pixels, GLint x0, GLint y0, uint32_t w, uint32_t h)>;
+bool composeCollectedPixels(const Placement& p, const std::array<GLint, 4>& box, const ComposedBox& use) {
     ProcessorFrame& f = tFrame;
     f.wanted.clear();
     f.pending.clear();
@@ -675,9 +679,16 @@ bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Textu
         uint32_t* px = reinterpret_cast<uint32_t*>(f.pixels.data());
         if (!covered) std::fill(px, px + static_cast<size_t>(bw) * bh, 0xff000000u);
         composeLayers(f.layers.data(), f.layers.size(), f.pixels.data(), static_cast<size_t>(bw) * 4, x0, y0, bw, bh);
+        use(f.pixels.data(), x0, y0, bw, bh);
+    });
+}
+
+// composeCollectedPixels into the box of the bound target, which is `target`'s storage.
+bool composeCollected(const Placement& p, const std::array<GLint, 4>& box, Texture& target) {
+    return composeCollectedPixels(p, box, [&](const uint8_t* pixels, GLint x0, GLint y0, uint32_t w, uint32_t h) {
         glBindTexture(GL_TEXTURE_2D, target.glName());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, static_cast<GLsizei>(bw), static_cast<GLsizei>(bh), GL_BGRA,
-                        GL_UNSIGNED_BYTE, f.pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                        GL_UNSIGNED_BYTE, pixels);
         glBindTexture(GL_TEXTURE_2D, 0);
     });
 }
@@ -850,9 +861,34 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
     return delivered;
 }
 
+// Any other frame of the canvas's own size whose items the processor compositor can draw (a
+// transition between two clips, a title over a picture that changes every frame) is composed
+// there as the rasterizer would compose it and converted into the NV12 frame straight from
+// those pixels: no rasterizer pass over the frame and no read-back. False, delivering nothing,
+// for frames it cannot compose.
+bool composeSceneOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn, uint64_t pts) {
+    collect(*o.scene);
+    const uint32_t w = p.targetWidth, h = p.targetHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const std::array<GLint, 4> box{0, 0, static_cast<GLint>(w), static_cast<GLint>(h)};
+    bool delivered = false;
+    composeCollectedPixels(p, box, [&](const uint8_t* pixels, GLint, GLint, uint32_t bw, uint32_t bh) {
+        if (bw != w || bh != h) return;
+        o.y.resize(static_cast<size_t>(w) * h);
+        o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
+        pictureToNv12Shared(pixels, PixelOrder::Bgra, static_cast<size_t>(w) * 4, w, h, o.y.data(), o.uv.data());
+        delivered = true;
+    });
+    releaseCollected();
+    if (delivered)
+        fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
+           static_cast<int64_t>(pts));
+    return delivered;
+}
+
 } // namespace
 
 uint64_t drawnItemCount() { return tDrawnItems; }
+uint64_t rasterizedFrameCount() { return tRasterizedFrames; }
 
 bool composedOnProcessor(const std::string& shader) {
     const Shader* sh = device().program(shader.empty() ? kRgbaShaderName : shader);
@@ -963,8 +999,11 @@ void outputFrames(uint64_t pts) {
         }
         const Placement placement{pw, ph, pw / 2.0f, ph / 2.0f, static_cast<float>(pw) / static_cast<float>(scene.width),
                                   static_cast<float>(ph) / static_cast<float>(scene.height)};
-        if (pw == w && ph == h && composeOnProcessor(*o, placement, fn, pts)) continue;
+        if (pw == w && ph == h &&
+            (composeOnProcessor(*o, placement, fn, pts) || composeSceneOnProcessor(*o, placement, fn, pts)))
+            continue;
         if (!o->picture.bind(pw, ph, kPictureStorage)) continue;
+        ++tRasterizedFrames;
         // The picture is the scene's own shape, so drawSceneAt clears all of it.
         drawSceneAt(scene, pw, ph, placement.originX, placement.originY, placement.scaleX, placement.scaleY,
                     o->picture.color.get());

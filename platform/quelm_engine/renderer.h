@@ -36,6 +36,8 @@ bool composedOnProcessor(const std::string& shader);
 // How many items the calling thread's passes have drawn or composed so far, each item counted
 // once a pass: items hidden under an opaque one that covers a view are not.
 uint64_t drawnItemCount();
+// How many raw-output frames the calling thread has had the rasterizer draw.
+uint64_t rasterizedFrameCount();
 
 void handleFilters();
 // Whether the pass will have `filter`'s output show `item`'s converted planar picture instead of

@@ -301,3 +301,64 @@ TEST_F(PlanarFrames, FrameThatStartsATransitionShowsNoJump) {
     destroyGsConstantBuffer(constants);
     destroyGsScene(scene);
 }
+
+// A transition between two videos, the usual cut of an export, is composed on the processor: no
+// frame of it goes through the rasterizer, and each shows the picture the rasterizer draws of it
+// within the rounding of one conversion.
+TEST_F(PlanarFrames, TransitionFramesAreComposedOnTheProcessorAsTheyAreDrawn) {
+    constexpr uint32_t w = 160, h = 96;
+    const char* programs[] = {"over_cross", "over_black", "clip_herase", "trans_move", "scale_in"};
+    for (const char* program : programs)
+        for (float progress : {0.3f, 0.7f}) {
+            SCOPED_TRACE(std::string(program) + " at " + std::to_string(progress));
+            void* scene = createGsScene(w, h);
+            void* left = videoItem(w, h, w, h);
+            void* right = videoItem(w, h, w, h);
+            givePlanes(left, smoothPlanes(w, h, 0));
+            givePlanes(right, smoothPlanes(w, h, 7));
+            void* filters[2] = {createGsFilter(w, h), createGsFilter(w, h)};
+            gsFilterSetGsItem(filters[0], left);
+            gsFilterSetGsItem(filters[1], right);
+            void* lo = gsFilterGetOutputTexture(filters[0]);
+            void* ro = gsFilterGetOutputTexture(filters[1]);
+            void* transition = item(w, h, nullptr, program);
+            setTextures(transition, lo, ro);
+            destroyGsTexture(lo);
+            destroyGsTexture(ro);
+            const float block[2] = {progress, static_cast<float>(w) / h};
+            void* constants = constantBuffer(block, 2);
+            gsItemSetConstantBuffer(transition, constants);
+            gsItemSetZValue(transition, 5);
+            for (void* i : {left, right}) {
+                gsItemDisableDraw(i);
+                gsSceneAddItem(scene, i);
+            }
+            for (void* f : filters) gsFilterAttach(f);
+            gsSceneAddItem(scene, transition);
+            void* raw = createGsOutputRaw(scene, w, h);
+            gsOutputRawStart(raw, reinterpret_cast<void*>(&onFrame));
+
+            const uint64_t before = quelmDiagnosticsRasterizedFrames();
+            const Frame composed = nextFrame();
+            const Frame again = nextFrame();
+            EXPECT_EQ(quelmDiagnosticsRasterizedFrames(), before);
+            DrawnPath drawn(scene, w, h);
+            const Frame general = nextFrame();
+            drawn.remove(scene);
+            EXPECT_EQ(quelmDiagnosticsRasterizedFrames(), before + 1);
+            ASSERT_EQ(composed.width, w);
+            ASSERT_EQ(general.width, w);
+            EXPECT_EQ(worstDifference(composed, again, {}), 0);
+            EXPECT_LE(worstDifference(composed, general, {}), 2);
+
+            gsOutputRawStop(raw);
+            destroyGsOutputRaw(raw);
+            for (void* f : filters) {
+                gsFilterDetach(f);
+                destroyGsFilter(f);
+            }
+            for (void* i : {left, right, transition}) destroyGsItem(i);
+            destroyGsConstantBuffer(constants);
+            destroyGsScene(scene);
+        }
+}

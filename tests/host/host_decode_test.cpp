@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavutil/display.h>
 }
+#include "platform/dorv_host/audio_sample_reader.h"
 #include "platform/dorv_host/host_services.h"
 #include "tressel/embeded_plugin/audio_decoder.h"
 #include "tressel/embeded_plugin/embeded_plugin.h"
@@ -488,6 +489,36 @@ std::optional<T> answerOf(QFuture<std::optional<T>> future) {
 }
 
 } // namespace
+
+TEST(HostAudioDecoder, BlocksThatFollowOnAreAnsweredOnTheCallersThreadWithTheSameSound) {
+    // An export reads every 20 ms of every slice one after another: those reads are answered
+    // before the call returns, with the sound one read of the whole span gives; a jump is left
+    // to the decoder's worker.
+    for (const QString& file : {toneWav(), clipMp4()}) {
+        SCOPED_TRACE(file.toStdString());
+        Host h;
+        const int64_t whole = h.audioDecoder(file);
+        const QByteArray expected = h.samples(whole, 300, 400);
+        const int64_t blocks = h.audioDecoder(file);
+        h.samples(blocks, 200, 100);
+        QByteArray joined;
+        for (int64_t pts = 300; pts < 700; pts += 20) {
+            auto answer = h.host->readAudioSamples({blocks, pts, 20});
+            EXPECT_TRUE(answer.isFinished()) << pts;
+            joined += get(answer).value_or(QByteArray());
+        }
+        EXPECT_EQ(joined, expected);
+        EXPECT_EQ(h.host->audioDecoderSeekCount(blocks), 0);
+
+        auto source = dorv::probeMedia(file);
+        ASSERT_TRUE(source.has_value());
+        dorv::AudioSampleReader reader(*source);
+        reader.read(200, 100);
+        EXPECT_TRUE(reader.readsOn(300, 20));
+        EXPECT_FALSE(reader.readsOn(100, 20)) << "back: a seek";
+        EXPECT_FALSE(reader.readsOn(900, 20)) << "ahead: more than a few frames to decode";
+    }
+}
 
 TEST(HostDecoderCalls, ReadsInFlightAreAnsweredInCallOrderAndBeforeTheDestroy) {
     // A caller asks for many blocks and pictures without waiting: each decoder still reads
