@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "media_fixtures.h"
@@ -488,6 +489,15 @@ std::optional<T> answerOf(QFuture<std::optional<T>> future) {
     }
 }
 
+// Waits (up to a minute, for loaded machines) until no call runs on the host's workers.
+bool workersBecomeIdle(const HostServices& host) {
+    for (int waited = 0; waited < 60000; ++waited) {
+        if (host.workersIdle()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return host.workersIdle();
+}
+
 } // namespace
 
 TEST(HostAudioDecoder, BlocksThatFollowOnAreAnsweredOnTheCallersThreadWithTheSameSound) {
@@ -503,6 +513,9 @@ TEST(HostAudioDecoder, BlocksThatFollowOnAreAnsweredOnTheCallersThreadWithTheSam
         h.samples(blocks, 200, 100);
         QByteArray joined;
         for (int64_t pts = 300; pts < 700; pts += 20) {
+            // A read the worker answered can still be leaving it when its answer arrives; the
+            // next read finds the decoder free once it has.
+            ASSERT_TRUE(workersBecomeIdle(*h.host));
             auto answer = h.host->readAudioSamples({blocks, pts, 20});
             EXPECT_TRUE(answer.isFinished()) << pts;
             joined += get(answer).value_or(QByteArray());
