@@ -24,6 +24,7 @@
 #include "quelm/sound_touch_controller.h"
 #include "tressel/embeded_plugin/audio_encoder.h"
 #include "tressel/embeded_plugin/logger.h"
+#include "tressel/runtime/task_helpers.h"
 #include "tressel/embeded_plugin/media_writer.h"
 #include "tressel/embeded_plugin/video_encoder.h"
 #include "tressel/render/export_leftovers.h"
@@ -291,6 +292,10 @@ QCoro::Task<> flushTempo(Session& s, std::int64_t& position, std::int64_t limit)
     }
 }
 
+// How long the clean-up waits for the tasks this thread left running: far longer than a frame
+// read takes, short enough that a host that no longer answers cannot keep the export open.
+constexpr int kLeftTasksMs = 10000;
+
 // Runs one clean-up step; a failure is remembered (the first one) and the next step runs.
 template <typename Step>
 QCoro::Task<> guarded(std::string& failure, Step step) {
@@ -478,6 +483,10 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     std::int64_t frame = 0;
     std::int64_t position = 0;
     bool reachedEnd = false;
+    // Frame updates started ahead of the next frame; they hold their slices until they end, so
+    // every way out awaits them (a task left running would wait for this thread's event loop
+    // after it has ended, keeping its slice and what it holds for good).
+    std::vector<QCoro::Task<>> ahead;
 
     try {
         // --- set-up ------------------------------------------------------------------------
@@ -557,7 +566,6 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
         auto projectTime = [&](std::int64_t j) { return std::int64_t(double(j) * speed / 1000.0); };
         std::int64_t g = 0;
         std::optional<std::int64_t> aheadFor;
-        std::vector<QCoro::Task<>> ahead;
         for (;;) {
             listen();
             if (cancel) break;
@@ -568,12 +576,18 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
                 if (aheadFor != t) {
                     // Not started ahead (the first frame): start them now.
                     auto started = finishFrameUpdates(startFrameUpdates(*s.project, t));
+                    std::exception_ptr staleFailure;
                     if (!ahead.empty()) {
-                        auto stale = finishFrameUpdates(std::move(ahead));
-                        co_await stale;
+                        try {
+                            auto stale = finishFrameUpdates(std::move(ahead));
+                            co_await stale;
+                        } catch (...) {
+                            staleFailure = std::current_exception();
+                        }
                     }
                     ahead.clear();
                     co_await started;
+                    if (staleFailure) std::rethrow_exception(staleFailure);
                 } else {
                     auto finishing = finishFrameUpdates(std::move(ahead));
                     ahead.clear();
@@ -631,6 +645,16 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     // not thrown), then the encoders are flushed and the writer destroyed, which writes the
     // trailer: a cancelled or failed export still leaves a file that opens.
     std::string closing;
+    if (!ahead.empty()) {
+        // Their failure means nothing more once the export has failed.
+        std::string ignored;
+        auto step0 = guarded(ignored, [&ahead]() -> QCoro::Task<> {
+            auto t = finishFrameUpdates(std::move(ahead));
+            co_await t;
+        });
+        co_await step0;
+        ahead.clear();
+    }
     {
         auto step1 = guarded(closing, [&s]() -> QCoro::Task<> { auto t = awaitPendingVideo(s); co_await t; });
         co_await step1;
@@ -677,6 +701,14 @@ QCoro::Task<> OutputThread::_outputLoop(_OutputParam param) {
     if (s.writer) {
         auto step7 = guarded(closing, [&s]() -> QCoro::Task<> { auto t = s.writer->destroy(); co_await t; });
         co_await step7;
+    }
+    {
+        // Frame reads that the project's records started when it was read run on this thread's
+        // event loop; they end before the decoders close and the loop goes.
+        for (int waited = 0; detachedRunning() > 0 && waited < kLeftTasksMs; waited += 5) {
+            auto pause = delay(std::chrono::milliseconds(5));
+            co_await pause;
+        }
     }
     if (s.project) {
         for (const auto& slice : s.project->allSlices()) {
