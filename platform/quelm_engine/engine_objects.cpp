@@ -320,6 +320,14 @@ uint64_t nextVersion() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<uint64_t> sceneZChangeCount{0};
+}
+
+uint64_t sceneZChanges() { return sceneZChangeCount.load(std::memory_order_acquire); }
+
+void noteSceneZChange() { sceneZChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+
 void ConstantBuffer::update(const void* data, uint32_t count) {
     if (!data) return;
     std::lock_guard lock(_mutex);
@@ -335,11 +343,25 @@ void ConstantBuffer::read(float out[16]) {
 
 // --- Scene -------------------------------------------------------------------------------------
 
+Scene::~Scene() {
+    for (auto& item : _items) item->_inScenes.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void Scene::add(Item* item) {
     if (!item) return;
     std::lock_guard lock(_mutex);
     if (!_members.insert(item)) return;
-    _items.push_back(Ref<Item>::share(item));
+    try {
+        _items.push_back(Ref<Item>::share(item));
+        _zs.push_back(0);
+    } catch (...) {
+        if (_items.size() > _zs.size()) _items.pop_back();
+        _members.erase(item);
+        throw;
+    }
+    // Counted first, so that a change of z after the reading below is told to the scenes.
+    item->_inScenes.fetch_add(1, std::memory_order_acq_rel);
+    _zs.back() = item->with([](ItemState& s) { return s.z; });
 }
 
 void Scene::remove(Item* item) {
@@ -349,8 +371,10 @@ void Scene::remove(Item* item) {
     for (auto it = _items.begin(); it != _items.end(); ++it) {
         if (it->get() == item) {
             removed = std::move(*it);
+            _zs.erase(_zs.begin() + (it - _items.begin()));
             _items.erase(it);
             _members.erase(item);
+            item->_inScenes.fetch_sub(1, std::memory_order_acq_rel);
             return;
         }
     }
@@ -358,9 +382,12 @@ void Scene::remove(Item* item) {
 
 void Scene::sort() {
     std::lock_guard lock(_mutex);
-    std::vector<int32_t> zs;
-    zs.reserve(_items.size());
-    for (auto& i : _items) zs.push_back(i->with([](ItemState& s) { return s.z; }));
+    // Read before the items' z: a change made while they are read counts for the next sort.
+    const uint64_t seen = sceneZChanges();
+    std::vector<int32_t>& zs = _zs;
+    if (seen != _zSeen) {
+        for (size_t k = 0; k < _items.size(); ++k) zs[k] = _items[k]->with([](ItemState& s) { return s.z; });
+    }
     // Items mostly arrive in a few runs of rising z (a project is opened layer by layer, its
     // transitions after its slices): where one run ends the next begins. A single run leaves
     // nothing to move; a few are merged pairwise, each pass halving their number, which is the
@@ -370,7 +397,10 @@ void Scene::sort() {
     for (size_t k = 1; k < zs.size(); ++k) {
         if (zs[k] < zs[k - 1]) runs.push_back(k);
     }
-    if (runs.size() == 1) return;
+    if (runs.size() == 1) {
+        _zSeen = seen;
+        return;
+    }
     runs.push_back(zs.size());
     // Everything is allocated before the items leave the list, so that a failed allocation
     // leaves the scene as it was.
@@ -398,7 +428,11 @@ void Scene::sort() {
         keyed.swap(merged);
         runs.swap(next);
     }
-    for (size_t k = 0; k < keyed.size(); ++k) _items[k] = std::move(keyed[k].second);
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        zs[k] = keyed[k].first;
+        _items[k] = std::move(keyed[k].second);
+    }
+    _zSeen = seen;
 }
 
 uint32_t Scene::count() {

@@ -47,6 +47,11 @@ enum class Kind : uint32_t {
 // a new object at the address of a released one.
 uint64_t nextVersion();
 
+// Counts the changes of z of the items that are in a scene, so that a scene can tell that
+// the z it noted for each of its items still holds: its sort then reads none of them.
+uint64_t sceneZChanges();
+void noteSceneZChange();
+
 class Object : public RefCounted {
 public:
     explicit Object(Kind k) : kind(k) {}
@@ -213,12 +218,14 @@ public:
     template <class F>
     auto with(F&& f) {
         std::lock_guard lock(_mutex);
+        const ZWatch watch(*this);
         return f(_state);
     }
     // Changes the state under the item's lock and gives it a new version.
     template <class F>
     void change(F&& f) {
         std::lock_guard lock(_mutex);
+        const ZWatch watch(*this);
         f(_state);
         _state.version = nextVersion();
     }
@@ -233,6 +240,19 @@ public:
     std::atomic<bool> hiddenInView{false};
 
 private:
+    friend class Scene;
+    // Tells the scenes when a change moved the z of an item in one of them, whatever the
+    // change was. Destroyed before the item's lock is released.
+    struct ZWatch {
+        explicit ZWatch(const Item& i) : item(i), z(i._state.z) {}
+        ~ZWatch() {
+            if (item._state.z != z && item._inScenes.load(std::memory_order_acquire) > 0) noteSceneZChange();
+        }
+        const Item& item;
+        const int32_t z;
+    };
+    // Scenes holding the item; changed before the scene reads the item's z under its lock.
+    std::atomic<int> _inScenes{0};
     std::mutex _mutex;
     ItemState _state;
 };
@@ -241,6 +261,7 @@ class Scene final : public Object {
 public:
     static constexpr Kind kKind = Kind::scene;
     Scene(uint32_t w, uint32_t h) : Object(kKind), width(w), height(h) {}
+    ~Scene() override;
     const uint32_t width;
     const uint32_t height;
 
@@ -256,6 +277,11 @@ private:
     std::vector<Ref<Item>> _items;
     // The same items, for a constant-time duplicate test: a project adds thousands one by one.
     PointerSet<Item> _members;
+    // Each item's z as noted when it came or at the last sort; they hold while sceneZChanges()
+    // is `_zSeen`. A sort after an opened project's thousands of slices then reads none of
+    // their items, which that step's work has long since pushed out of the caches.
+    std::vector<int32_t> _zs;
+    uint64_t _zSeen = sceneZChanges();
 };
 
 // One colour target with a framebuffer for the context that renders into it.

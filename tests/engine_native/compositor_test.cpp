@@ -202,6 +202,58 @@ TEST_F(Compositor, SortingKeepsTheOrderOfEqualZ) {
     }
 }
 
+// A scene whose items came in rising z has nothing to sort, until an item's z changes (before
+// the first sort or after one) or an item comes with a lower z than the last: each of these
+// steps, after a scene sorted once or never, leaves the items in rising z after the next sort.
+TEST_F(Compositor, ASortFollowsEveryChangeOfZAndEveryLowerArrival) {
+    enum Step { sortNow, raiseFirst, lowerLast, addLowest, addHighest, removeMiddle };
+    const std::vector<std::vector<Step>> cases = {
+        {raiseFirst},
+        {sortNow, raiseFirst},
+        {sortNow, lowerLast},
+        {sortNow, addLowest},
+        {addHighest, sortNow, addLowest},
+        {sortNow, removeMiddle, lowerLast},
+        {sortNow, addHighest, sortNow, raiseFirst},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        void* sorted = createGsScene(kW, kH);
+        std::vector<void*> made;
+        const auto addWithZ = [&](int32_t z) {
+            void* i = item(4, 4, nullptr);
+            gsItemSetZValue(i, z);
+            gsSceneAddItem(sorted, i);
+            made.push_back(i);
+        };
+        for (int32_t z : {10, 20, 30}) addWithZ(z);
+        const auto inScene = [&] {
+            std::vector<void*> slots(made.size() + 1, nullptr);
+            slots.resize(gsSceneGetItems(sorted, slots.data(), uint32_t(slots.size())));
+            return slots;
+        };
+        for (const Step step : cases[c]) {
+            const std::vector<void*> now = inScene();
+            switch (step) {
+            case sortNow: gsSceneSortItem(sorted); break;
+            case raiseFirst: gsItemSetZValue(now.front(), 50); break;
+            case lowerLast: gsItemSetZValue(now.back(), 5); break;
+            case addLowest: addWithZ(1); break;
+            case addHighest: addWithZ(99); break;
+            case removeMiddle: gsSceneRemoveItem(sorted, now[1]); break;
+            }
+            for (void* i : now) destroyGsItem(i);
+        }
+        gsSceneSortItem(sorted);
+        const std::vector<void*> order = inScene();
+        for (size_t k = 1; k < order.size(); ++k) {
+            EXPECT_LE(gsItemGetZValue(order[k - 1]), gsItemGetZValue(order[k])) << "case " << c << ", place " << k;
+        }
+        for (void* i : order) destroyGsItem(i);
+        for (void* i : made) destroyGsItem(i);
+        destroyGsScene(sorted);
+    }
+}
+
 TEST_F(Compositor, HiddenAndDrawDisabledItemsAreLeftOut) {
     void* redTex = solidTexture(kRed);
     void* red = add(item(20, 20, redTex));
