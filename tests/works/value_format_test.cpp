@@ -204,5 +204,32 @@ TEST(XmlForms, ParserRefusesHostileAndBrokenInput) {
     EXPECT_EQ(withDeclaration->attribute(QStringLiteral("x")), QStringLiteral("<"));
 }
 
+// The text is read as UTF-8 whatever its declaration names, and a text far longer than the
+// pieces it is checked in keeps every character, wherever a piece ends inside one; a byte that
+// is not UTF-8 is found at any place, and its line told.
+TEST(XmlForms, TextIsUtf8WhateverItsDeclarationSaysAndAtEveryLength) {
+    const auto declared = parseXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xC3\xA9\">\xE2\x82\xAC</a>");
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->attribute(QStringLiteral("t")), QStringLiteral("\u00E9"));
+    EXPECT_EQ(declared->text(), QStringLiteral("\u20AC"));
+
+    const QString characters = QStringLiteral("\u00E9\u20AC😀x");
+    for (int shift = 0; shift < 4; ++shift) {
+        const QString text = QString(shift, QLatin1Char('a')) + characters.repeated(20000);
+        const QByteArray bytes = "\xEF\xBB\xBF<t>" + text.toUtf8() + "</t>";
+        const auto parsed = parseXml(bytes);
+        ASSERT_TRUE(parsed) << "shift " << shift;
+        EXPECT_EQ(parsed->text(), text) << "shift " << shift;
+    }
+    for (const qsizetype at : {qsizetype(65535), qsizetype(65536), qsizetype(65537), qsizetype(150000)}) {
+        QByteArray bytes = "<t>\n" + QByteArray(200000, 'a') + "\n</t>";
+        bytes[at] = char(0xC3); // a first byte without the byte that must follow it
+        XmlParseError error;
+        EXPECT_FALSE(parseXml(bytes, &error)) << at;
+        EXPECT_EQ(error.line, 2) << at;
+        EXPECT_EQ(error.message, QStringLiteral("not UTF-8 text")) << at;
+    }
+}
+
 } // namespace
 } // namespace tressel::test

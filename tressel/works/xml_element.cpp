@@ -4,7 +4,9 @@
 #include <QStringDecoder>
 #include <QHashFunctions>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace tressel {
 
@@ -383,18 +385,37 @@ XmlParseError notUtf8(const QByteArray& bytes) {
     }
 }
 
+// Whether the bytes are UTF-8 throughout. They are decoded a piece at a time into one small
+// buffer, not into a copy of the whole text (twice its size, in pages the system hands out
+// afresh for each large file); a piece ends before the first byte of a character.
+bool isUtf8(const QByteArray& bytes) {
+    constexpr qsizetype kPiece = qsizetype(1) << 16;
+    std::vector<QChar> buffer;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = std::min(bytes.size(), start + kPiece);
+        for (int back = 0; back < 3 && end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80; ++back) --end;
+        const QByteArrayView piece(bytes.constData() + start, end - start);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        buffer.resize(std::size_t(decoder.requiredSpace(piece.size())));
+        decoder.appendToBuffer(buffer.data(), piece);
+        if (decoder.hasError()) return false;
+        start = end;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<XmlElement> parseXml(const QByteArray& bytes, XmlParseError* error) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    if (!isUtf8(bytes)) {
         if (error) *error = notUtf8(bytes);
         return std::nullopt;
     }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-
-    QXmlStreamReader reader(text);
+    // UTF-8 whatever the declaration says: text given to the reader as a string locks its
+    // decoding, and the bytes themselves follow in place of that string's UTF-8 copy.
+    QXmlStreamReader reader;
+    reader.addData(QString());
+    reader.addData(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
     std::optional<XmlElement> root;
     const auto refuse = [&](const QString& message, bool tooDeep = false) -> std::optional<XmlElement> {
         if (error) {
