@@ -24,6 +24,13 @@ public:
     // every picture is reloaded for it; null for records that change no timing. Asked right
     // after execute() or undo(), with the values written by it.
     virtual std::shared_ptr<EditProject> projectToRefresh() const { return nullptr; }
+
+    // Asks the processor to bring what execute() and undo() touch first into its caches, a few
+    // records before this one runs: the groups of an opened project hold tens of thousands of
+    // records whose objects the reading has long since pushed out. `depth` 0 asks for the
+    // objects the record holds, 1 (a little later) for those they lead to. Only a hint: it
+    // changes nothing.
+    virtual void prefetch(int /*depth*/) const {}
 };
 
 using ChangePtr = std::shared_ptr<Change>;

@@ -26,6 +26,28 @@ void dropRepeatedRemovals(ChangeList& changes) {
     });
 }
 
+// Runs every record of a group, in order or, undoing it, from the last, in one bulk edit (one
+// scene sort and one length update for the whole group), and gives the project the first
+// record names. Each record is fetched eight steps before it runs and asked for its objects
+// four and two steps before (see Change::prefetch): in the group of an opened project, the
+// loads of the records to come then overlap the work of the one running.
+template <typename Run>
+std::shared_ptr<EditProject> runGroup(const ChangeList& group, bool backwards, Run run) {
+    std::shared_ptr<EditProject> project;
+    BulkEdit bulk;
+    const std::size_t count = group.size();
+    const auto at = [&](std::size_t k) -> Change& { return *group[backwards ? count - 1 - k : k]; };
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 8 < count) __builtin_prefetch(&at(k + 8));
+        if (k + 4 < count) at(k + 4).prefetch(0);
+        if (k + 2 < count) at(k + 2).prefetch(1);
+        Change& change = at(k);
+        run(change);
+        if (!project) project = ChangeStack::getProject(change);
+    }
+    return project;
+}
+
 } // namespace
 
 ChangeStack& ChangeStack::instance() {
@@ -47,15 +69,7 @@ void ChangeStack::addGroup(ChangeList changes) {
 }
 
 void ChangeStack::_applyChanges(const ChangeList& group) {
-    std::shared_ptr<EditProject> project;
-    {
-        BulkEdit bulk; // one scene sort and one length update for the whole group
-        for (const auto& change : group) {
-            change->execute();
-            if (!project) project = getProject(*change);
-        }
-    }
-    refresh(project);
+    refresh(runGroup(group, false, [](Change& change) { change.execute(); }));
 }
 
 void ChangeStack::_moveForward() {
@@ -64,13 +78,7 @@ void ChangeStack::_moveForward() {
 }
 
 std::shared_ptr<EditProject> ChangeStack::_revert(const ChangeList& group) {
-    std::shared_ptr<EditProject> project;
-    BulkEdit bulk;
-    for (auto it = group.rbegin(); it != group.rend(); ++it) {
-        (*it)->undo();
-        if (!project) project = getProject(**it);
-    }
-    return project;
+    return runGroup(group, true, [](Change& change) { change.undo(); });
 }
 
 bool ChangeStack::replaceNewest(const std::shared_ptr<const ChangeList>& step, ChangeList changes) {
@@ -79,12 +87,8 @@ bool ChangeStack::replaceNewest(const std::shared_ptr<const ChangeList>& step, C
     std::shared_ptr<EditProject> project = _revert(*step);
     if (!changes.empty()) {
         auto group = std::make_shared<const ChangeList>(std::move(changes));
-        {
-            BulkEdit bulk;
-            for (const auto& change : *group) {
-                change->execute();
-                if (!project) project = getProject(*change);
-            }
+        if (auto executed = runGroup(*group, false, [](Change& change) { change.execute(); }); !project) {
+            project = std::move(executed);
         }
         _lastAdded = group;
         _undoQueue.push_back(std::move(group));

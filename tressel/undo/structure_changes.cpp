@@ -32,6 +32,18 @@ void frameRefresh(const EditProjectPtr& project, const EditSlicePtr& slice) {
     if (slice->contains(t)) detach([slice, t] { return slice->updateFrame(t); }, "slice frame update");
 }
 
+// The first lines of an object, which hold its most used members.
+void prefetchObject(const void* object) {
+    const char* bytes = static_cast<const char*>(object);
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + line * 64);
+}
+
+// The slice, or at `depth` 1 its picture's item in the engine.
+void prefetchSlice(const EditSlice& slice, int depth) {
+    if (depth == 0) return prefetchObject(&slice);
+    if (const auto* item = slice.gsItem()) prefetchObject(reinterpret_cast<const void*>(item->address()));
+}
+
 void hideItem(const EditSlice& slice) {
     if (slice.gsItem()) slice.gsItem()->setVisible(false);
 }
@@ -105,6 +117,8 @@ void AddSliceChange::execute() {
     _project->updateDuration();
 }
 
+void AddSliceChange::prefetch(int depth) const { prefetchSlice(*_slice, depth); }
+
 void AddSliceChange::undo() {
     _slice->setSelected(false);
     _track->removeSlice(_slice);
@@ -141,6 +155,8 @@ void AddTransitionChange::execute() {
     _transition->updateGraphicsVisible(_project->previewPts());
     refreshNeighbours(_project, *_transition);
 }
+
+void AddTransitionChange::prefetch(int depth) const { prefetchSlice(*_transition, depth); }
 
 void AddTransitionChange::undo() {
     _transition->setSelected(false);

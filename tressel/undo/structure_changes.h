@@ -47,6 +47,7 @@ public:
     AddSliceChange(EditProjectPtr project, EditTrackPtr track, EditSlicePtr slice);
     void execute() override;
     void undo() override;
+    void prefetch(int depth) const override;
 
     const EditSlicePtr& slice() const { return _slice; }
     const EditTrackPtr& track() const { return _track; }
@@ -73,6 +74,7 @@ class AddTransitionChange : public Change {
 public:
     AddTransitionChange(EditProjectPtr project, EditTransitionSlicePtr transition);
     void execute() override;
+    void prefetch(int depth) const override;
     void undo() override;
 
 private:
