@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tressel/runtime/task_helpers.h"
+#include "tressel/ui/view_model/edit_image_slice.h"
 
 namespace tressel {
 
@@ -32,16 +33,17 @@ void frameRefresh(const EditProjectPtr& project, const EditSlicePtr& slice) {
     if (slice->contains(t)) detach([slice, t] { return slice->updateFrame(t); }, "slice frame update");
 }
 
-// The first lines of an object, which hold its most used members.
-void prefetchObject(const void* object) {
+// The lines of `size` bytes from `object`, and the line before, where a shared object's
+// counts are kept.
+void prefetchObject(const void* object, std::size_t size) {
     const char* bytes = static_cast<const char*>(object);
-    for (int line = 0; line < 4; ++line) __builtin_prefetch(bytes + line * 64);
+    for (std::size_t offset = 0; offset < size + 64; offset += 64) __builtin_prefetch(bytes + offset - 64);
 }
 
-// The slice, or at `depth` 1 its picture's item in the engine.
+// The slice, or at `depth` 1 its picture's item in the engine (about 200 bytes).
 void prefetchSlice(const EditSlice& slice, int depth) {
-    if (depth == 0) return prefetchObject(&slice);
-    if (const auto* item = slice.gsItem()) prefetchObject(reinterpret_cast<const void*>(item->address()));
+    if (depth == 0) return prefetchObject(&slice, sizeof(EditImageSlice));
+    if (const auto* item = slice.gsItem()) prefetchObject(reinterpret_cast<const void*>(item->address()), 192);
 }
 
 void hideItem(const EditSlice& slice) {
