@@ -1,17 +1,10 @@
 #include "platform/dorv_host/stream_encoders.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace dorv {
 namespace {
-// How much lower the video encoder's threads run than the rest of an export.
-constexpr int kEncoderNice = 5;
-
 // Whether the encoder takes NV12 pictures as they are (x264 works in NV12 itself): the frames
 // the engine sends then reach it without a conversion.
 // The encoders speak at warning level: what they say at info level (x264's statistics, the AAC
@@ -217,16 +210,10 @@ void VideoStreamEncoder::open(AVCodecID id, bool globalHeader) {
             ctx->global_quality = FF_QP2LAMBDA * 3;
         }
     }
-    // The encoder's own threads, started by the open, take what processor time the composition
-    // of the next pictures leaves: they have frames queued, the composition is what everything
-    // else waits for. Threads inherit the nice value of the thread that starts them.
-    // (On Linux the nice value belongs to each thread: this one gets its own back.)
-    const id_t self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int niceBefore = getpriority(PRIO_PROCESS, self);
-    const bool lowered = errno == 0 && setpriority(PRIO_PROCESS, self, std::min(niceBefore + kEncoderNice, 19)) == 0;
+    // The encoder's own threads, started by the open, run at the priority of the rest of the
+    // export: they do most of its work, and where the machine has other work at that priority
+    // a lower one would leave them only what that work leaves over.
     const int opened = avcodec_open2(ctx.get(), codec, &options);
-    if (lowered) setpriority(PRIO_PROCESS, self, niceBefore);
     av_dict_free(&options);
     av::check(opened, "open video encoder");
     auto picture = av::newFrame();
