@@ -322,8 +322,42 @@ av::FramePtr VideoStreamEncoder::copyPicture(const NV12FrameRequest& f) {
     return picture;
 }
 
+namespace {
+// The caller's planes as a picture that refers to them: no copy, and nothing of theirs is freed.
+av::FramePtr callersPicture(const NV12FrameRequest& f) {
+    auto picture = av::newFrame();
+    picture->format = AV_PIX_FMT_NV12;
+    picture->width = f.width;
+    picture->height = f.height;
+    const int rows[2] = {f.height, (f.height + 1) / 2};
+    const int rowBytes[2] = {f.width, f.width + (f.width & 1)};
+    const int64_t planes[2] = {f.dataY, f.dataUV};
+    const int strides[2] = {f.linesizeY, f.linesizeUV};
+    for (int i = 0; i < 2; ++i) {
+        auto* bytes = reinterpret_cast<uint8_t*>(planes[i]);
+        const size_t size = size_t(strides[i]) * size_t(rows[i] - 1) + size_t(std::min(rowBytes[i], strides[i]));
+        picture->buf[i] = av_buffer_create(bytes, size, [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        if (!picture->buf[i]) throw HostError(QStringLiteral("out of memory"));
+        picture->data[i] = bytes;
+        picture->linesize[i] = strides[i];
+    }
+    return picture;
+}
+} // namespace
+
 int64_t VideoStreamEncoder::send(const NV12FrameRequest& f, av::FramePtr picture) {
     std::lock_guard lock(_mutex);
+    return sendLocked(f, std::move(picture));
+}
+
+int64_t VideoStreamEncoder::sendFromCallersPlanes(const NV12FrameRequest& f) {
+    std::lock_guard lock(_mutex);
+    const bool copiesItself = _codec && std::strcmp(_codec->codec->name, "libx264") == 0;
+    if (!copiesItself || !wellFormed(f)) return sendLocked(f, copyPicture(f));
+    return sendLocked(f, callersPicture(f));
+}
+
+int64_t VideoStreamEncoder::sendLocked(const NV12FrameRequest& f, av::FramePtr picture) {
     if (!_writer) throw HostError(QStringLiteral("the video encoder has no media writer"));
     if (_flushed) throw HostError(QStringLiteral("the video encoder was flushed"));
     if (!picture || !wellFormed(f)) throw HostError(QStringLiteral("bad NV12 frame"));
