@@ -318,10 +318,22 @@ std::optional<QByteArray> HostServices::videoEncoderGetSps(int64_t encoder) { re
 std::optional<QByteArray> HostServices::videoEncoderGetPps(int64_t encoder) { return _videoEncoders.get(encoder)->pps(); }
 
 QFuture<int64_t> HostServices::videoEncoderSendNV12Frame(const NV12FrameRequest& request) {
-    // The planes belong to the caller and may go as soon as this call returns: they are copied
-    // here, once, into the picture the encoder takes.
+    // The planes belong to the caller and may go as soon as this call returns. With nothing
+    // queued for the encoder the picture is encoded on the caller's thread, from the caller's
+    // planes, which the encoder copies into its own frames before it returns: no copy of ours and
+    // no hand-over to a worker and back (an export sends every frame). Otherwise the planes are
+    // copied here, once, into the picture the encoder takes later.
     std::shared_ptr<av::FramePtr> picture;
     if (auto encoder = _videoEncoders.find(request.handle)) {
+        std::optional<QFuture<int64_t>> answer;
+        encoder->calls->runNowIfIdle(_pool, [&] {
+            try {
+                answer = QtFuture::makeReadyFuture(encoder->sendFromCallersPlanes(request));
+            } catch (const std::exception& e) {
+                answer = QtFuture::makeExceptionalFuture<int64_t>(HostError(QString::fromUtf8(e.what())));
+            }
+        });
+        if (answer) return *answer;
         try {
             picture = std::make_shared<av::FramePtr>(encoder->copyPicture(request));
         } catch (const std::exception& e) {

@@ -1,17 +1,10 @@
 #include "platform/dorv_host/stream_encoders.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace dorv {
 namespace {
-// How much lower the video encoder's threads run than the rest of an export.
-constexpr int kEncoderNice = 5;
-
 // Whether the encoder takes NV12 pictures as they are (x264 works in NV12 itself): the frames
 // the engine sends then reach it without a conversion.
 // The encoders speak at warning level: what they say at info level (x264's statistics, the AAC
@@ -217,16 +210,10 @@ void VideoStreamEncoder::open(AVCodecID id, bool globalHeader) {
             ctx->global_quality = FF_QP2LAMBDA * 3;
         }
     }
-    // The encoder's own threads, started by the open, take what processor time the composition
-    // of the next pictures leaves: they have frames queued, the composition is what everything
-    // else waits for. Threads inherit the nice value of the thread that starts them.
-    // (On Linux the nice value belongs to each thread: this one gets its own back.)
-    const id_t self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int niceBefore = getpriority(PRIO_PROCESS, self);
-    const bool lowered = errno == 0 && setpriority(PRIO_PROCESS, self, std::min(niceBefore + kEncoderNice, 19)) == 0;
+    // The encoder's own threads, started by the open, run at the priority of the rest of the
+    // export: they do most of its work, and where the machine has other work at that priority
+    // a lower one would leave them only what that work leaves over.
     const int opened = avcodec_open2(ctx.get(), codec, &options);
-    if (lowered) setpriority(PRIO_PROCESS, self, niceBefore);
     av_dict_free(&options);
     av::check(opened, "open video encoder");
     auto picture = av::newFrame();
@@ -335,8 +322,42 @@ av::FramePtr VideoStreamEncoder::copyPicture(const NV12FrameRequest& f) {
     return picture;
 }
 
+namespace {
+// The caller's planes as a picture that refers to them: no copy, and nothing of theirs is freed.
+av::FramePtr callersPicture(const NV12FrameRequest& f) {
+    auto picture = av::newFrame();
+    picture->format = AV_PIX_FMT_NV12;
+    picture->width = f.width;
+    picture->height = f.height;
+    const int rows[2] = {f.height, (f.height + 1) / 2};
+    const int rowBytes[2] = {f.width, f.width + (f.width & 1)};
+    const int64_t planes[2] = {f.dataY, f.dataUV};
+    const int strides[2] = {f.linesizeY, f.linesizeUV};
+    for (int i = 0; i < 2; ++i) {
+        auto* bytes = reinterpret_cast<uint8_t*>(planes[i]);
+        const size_t size = size_t(strides[i]) * size_t(rows[i] - 1) + size_t(std::min(rowBytes[i], strides[i]));
+        picture->buf[i] = av_buffer_create(bytes, size, [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        if (!picture->buf[i]) throw HostError(QStringLiteral("out of memory"));
+        picture->data[i] = bytes;
+        picture->linesize[i] = strides[i];
+    }
+    return picture;
+}
+} // namespace
+
 int64_t VideoStreamEncoder::send(const NV12FrameRequest& f, av::FramePtr picture) {
     std::lock_guard lock(_mutex);
+    return sendLocked(f, std::move(picture));
+}
+
+int64_t VideoStreamEncoder::sendFromCallersPlanes(const NV12FrameRequest& f) {
+    std::lock_guard lock(_mutex);
+    const bool copiesItself = _codec && std::strcmp(_codec->codec->name, "libx264") == 0;
+    if (!copiesItself || !wellFormed(f)) return sendLocked(f, copyPicture(f));
+    return sendLocked(f, callersPicture(f));
+}
+
+int64_t VideoStreamEncoder::sendLocked(const NV12FrameRequest& f, av::FramePtr picture) {
     if (!_writer) throw HostError(QStringLiteral("the video encoder has no media writer"));
     if (_flushed) throw HostError(QStringLiteral("the video encoder was flushed"));
     if (!picture || !wellFormed(f)) throw HostError(QStringLiteral("bad NV12 frame"));

@@ -34,6 +34,7 @@ private:
     void open(AVCodecID codec, bool globalHeader);
     void flushLocked();
     int encodeFrame(const AVFrame* frame);
+    int64_t sendLocked(const NV12FrameRequest& frame, av::FramePtr picture);
 
     std::mutex _mutex;
     AudioEncoderParams _params;
@@ -61,6 +62,11 @@ public:
     av::FramePtr copyPicture(const NV12FrameRequest& frame);
     // Encodes one NV12 picture, `picture` being copyPicture(frame); answers the packets written.
     int64_t send(const NV12FrameRequest& frame, av::FramePtr picture);
+    // Encodes one NV12 picture straight from the caller's memory, which is read only until the
+    // call returns: x264 copies a picture into its own frames inside the encode call (other
+    // codecs may keep it, so they get copyPicture's copy). For a caller that has no earlier
+    // send() of this encoder running or queued; answers the packets written.
+    int64_t sendFromCallersPlanes(const NV12FrameRequest& frame);
     // Encodes one NV12 picture read from the given memory; answers the packets written.
     int64_t send(const NV12FrameRequest& frame) { return send(frame, copyPicture(frame)); }
     void flush();
@@ -74,6 +80,7 @@ private:
     void flushLocked();
     std::optional<QByteArray> parameterSet(int nalType);
     int encodeFrame(const AVFrame* frame);
+    int64_t sendLocked(const NV12FrameRequest& frame, av::FramePtr picture);
 
     std::mutex _mutex;
     VideoEncoderParams _params;

@@ -787,16 +787,27 @@ bool overlayReady(OutputRaw::Overlay& overlay, const Placement& p) {
 
 // The frame of an untouched planar picture filling it (see untouchedFilling): its own planes,
 // scaled plane by plane to the frame's size where that differs, with the overlay laid over them
-// in the planes when `over`. No colour step: the frame keeps the source's own colours.
-bool framePlanes(OutputRaw& o, const Draw& d, uint32_t w, uint32_t h, bool over) {
+// in the planes when `over`. No colour step: the frame keeps the source's own colours. A picture
+// of the frame's own size with nothing over it hands its own luma plane to `fn`, which is called
+// while the plane cannot change; every other frame goes out of `o`'s planes.
+bool framePlanes(OutputRaw& o, const Draw& d, uint32_t w, uint32_t h, bool over, QuelmFrameFunction fn,
+                 uint64_t pts) {
     Texture &ty = *d.textures[0], &tu = *d.textures[1], &tv = *d.textures[2];
     const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    o.y.resize(static_cast<size_t>(w) * h);
+    const bool ownSize = ty.width == w && ty.height == h;
+    if (!ownSize || over) o.y.resize(static_cast<size_t>(w) * h);
     o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
+    bool sent = false;
     const bool delivered = Texture::withPlanes(ty, tu, tv, [&](const uint8_t* y, const uint8_t* u, const uint8_t* v) {
-        if (ty.width == w && ty.height == h) {
-            std::memcpy(o.y.data(), y, o.y.size());
+        if (ownSize) {
             interleaveChroma(u, tu.width, v, tv.width, cw, ch, o.uv.data(), static_cast<size_t>(cw) * 2);
+            if (!over) {
+                fn(y, static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
+                   static_cast<int64_t>(pts));
+                sent = true;
+                return;
+            }
+            std::memcpy(o.y.data(), y, o.y.size());
             return;
         }
         o.scaledU.resize(static_cast<size_t>(cw) * ch);
@@ -817,6 +828,9 @@ bool framePlanes(OutputRaw& o, const Draw& d, uint32_t w, uint32_t h, bool over)
         layPlanarLayer(overlay.planes, o.y.data(), w, o.uv.data(), static_cast<size_t>(cw) * 2);
     }
     if (d.item) d.item->framesFromPlanes.store(true, std::memory_order_relaxed);
+    if (!sent)
+        fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
+           static_cast<int64_t>(pts));
     return true;
 }
 
@@ -839,7 +853,7 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
     if (candidate && (!over || overlayReady(o.overlay, p))) {
         const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
         if (planes) {
-            delivered = framePlanes(o, *bottom, w, h, over);
+            delivered = framePlanes(o, *bottom, w, h, over, fn, pts);
         } else {
             o.y.resize(static_cast<size_t>(w) * h);
             o.uv.resize(static_cast<size_t>(cw) * 2 * ch);
@@ -852,10 +866,10 @@ bool composeOnProcessor(OutputRaw& o, const Placement& p, QuelmFrameFunction fn,
                 else
                     pictureToNv12Shared(pixels, PixelOrder::Bgra, stride, w, h, o.y.data(), o.uv.data());
             });
+            if (delivered)
+                fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
+                   static_cast<int64_t>(pts));
         }
-        if (delivered)
-            fn(o.y.data(), static_cast<int32_t>(w), o.uv.data(), static_cast<int32_t>(cw * 2), w, h,
-               static_cast<int64_t>(pts));
     }
     releaseCollected();
     return delivered;

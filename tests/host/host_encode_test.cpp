@@ -275,23 +275,25 @@ std::map<int, int> threadNiceValues() {
 
 } // namespace
 
-// The H.264 encoder's own threads yield to the composition that feeds them; the thread that
-// opened the encoder keeps its priority.
-TEST(HostExport, EncoderThreadsRunBelowTheThreadThatOpensThem) {
-    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+// The H.264 encoder's own threads run at the priority of the thread that opens them, as the rest
+// of an export does: they do most of its work, and at a lower priority other work on the machine
+// would take their share.
+TEST(HostExport, EncoderThreadsRunAtThePriorityOfTheThreadThatOpensThem) {
+    const id_t self = static_cast<id_t>(gettid());
+    const int opening = getpriority(PRIO_PROCESS, self);
+    // At the lowest priority there is no lower one to tell apart.
+    if (opening >= 19) GTEST_SKIP() << "the suite runs at the lowest priority";
     const std::map<int, int> before = threadNiceValues();
     {
         dorv::VideoStreamEncoder encoder(dorv::VideoEncoderParams{320, 240, 30, 0, 1});
-        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own);
-        // Five steps lower, as far as the lowest there is: a suite run at 19 keeps them at 19.
-        const int expected = std::min(own + 5, 19);
-        int started = 0, lowered = 0;
+        EXPECT_EQ(getpriority(PRIO_PROCESS, self), opening);
+        int started = 0, same = 0;
         for (const auto& [tid, nice] : threadNiceValues()) {
             if (before.count(tid)) continue;
             ++started;
-            if (nice == expected) ++lowered;
+            if (nice == opening) ++same;
         }
         EXPECT_GT(started, 0);
-        EXPECT_EQ(lowered, started);
+        EXPECT_EQ(same, started);
     }
 }
