@@ -384,10 +384,10 @@ void Scene::sort() {
     std::lock_guard lock(_mutex);
     // Read before the items' z: a change made while they are read counts for the next sort.
     const uint64_t seen = sceneZChanges();
-    std::vector<int32_t>& zs = _zs;
     if (seen != _zSeen) {
-        for (size_t k = 0; k < _items.size(); ++k) zs[k] = _items[k]->with([](ItemState& s) { return s.z; });
+        for (size_t k = 0; k < _items.size(); ++k) _zs[k] = _items[k]->with([](ItemState& s) { return s.z; });
     }
+    const std::vector<int32_t>& zs = _zs;
     // Items mostly arrive in a few runs of rising z (a project is opened layer by layer, its
     // transitions after its slices): where one run ends the next begins. A single run leaves
     // nothing to move; a few are merged pairwise, each pass halving their number, which is the
@@ -429,7 +429,7 @@ void Scene::sort() {
         runs.swap(next);
     }
     for (size_t k = 0; k < keyed.size(); ++k) {
-        zs[k] = keyed[k].first;
+        _zs[k] = keyed[k].first;
         _items[k] = std::move(keyed[k].second);
     }
     _zSeen = seen;

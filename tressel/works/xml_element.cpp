@@ -412,10 +412,11 @@ std::optional<XmlElement> parseXml(const QByteArray& bytes, XmlParseError* error
         return std::nullopt;
     }
     // UTF-8 whatever the declaration says: text given to the reader as a string locks its
-    // decoding, and the bytes themselves follow in place of that string's UTF-8 copy.
+    // decoding, and the bytes themselves follow in place of that string's UTF-8 copy. That
+    // decoding drops a leading byte order mark, so the bytes go as they are, uncopied.
     QXmlStreamReader reader;
     reader.addData(QString());
-    reader.addData(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    reader.addData(bytes);
     std::optional<XmlElement> root;
     const auto refuse = [&](const QString& message, bool tooDeep = false) -> std::optional<XmlElement> {
         if (error) {
