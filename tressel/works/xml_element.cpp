@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 #include <QHashFunctions>
 #include <QXmlStreamReader>
-#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -385,29 +384,11 @@ XmlParseError notUtf8(const QByteArray& bytes) {
     }
 }
 
-// Whether the bytes are UTF-8 throughout. They are decoded a piece at a time into one small
-// buffer, not into a copy of the whole text (twice its size, in pages the system hands out
-// afresh for each large file); a piece ends before the first byte of a character.
-bool isUtf8(const QByteArray& bytes) {
-    constexpr qsizetype kPiece = qsizetype(1) << 16;
-    std::vector<QChar> buffer;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = std::min(bytes.size(), start + kPiece);
-        for (int back = 0; back < 3 && end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80; ++back) --end;
-        const QByteArrayView piece(bytes.constData() + start, end - start);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        buffer.resize(std::size_t(decoder.requiredSpace(piece.size())));
-        decoder.appendToBuffer(buffer.data(), piece);
-        if (decoder.hasError()) return false;
-        start = end;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<XmlElement> parseXml(const QByteArray& bytes, XmlParseError* error) {
-    if (!isUtf8(bytes)) {
+    // Checked in place: no decoded copy of the whole text is made.
+    if (!bytes.isValidUtf8()) {
         if (error) *error = notUtf8(bytes);
         return std::nullopt;
     }
