@@ -48,6 +48,16 @@ auto hostCall(Fn fn) {
     };
 }
 
+// fn run now: its answer as a ready future, or its failure, as a HostError, in the future.
+template <typename Fn>
+auto answerNow(Fn fn) -> QFuture<decltype(fn())> {
+    try {
+        return QtFuture::makeReadyFuture(hostCall(std::move(fn))());
+    } catch (const HostError& e) {
+        return QtFuture::makeExceptionalFuture<decltype(fn())>(e);
+    }
+}
+
 } // namespace
 
 template <typename Fn>
@@ -156,12 +166,9 @@ QFuture<std::optional<QByteArray>> HostServices::readAudioSamples(const AudioSam
         decoder->calls->runNowIfIdle(_pool, [&] {
             std::unique_lock lock(decoder->mutex, std::try_to_lock);
             if (!lock || !decoder->audio || !decoder->audio->readsOn(request.pts, request.duration)) return;
-            try {
-                std::optional<QByteArray> samples = decoder->audio->read(request.pts, request.duration);
-                answer = QtFuture::makeReadyFuture(std::move(samples));
-            } catch (const std::exception& e) {
-                answer = QtFuture::makeExceptionalFuture<std::optional<QByteArray>>(HostError(QString::fromUtf8(e.what())));
-            }
+            answer = answerNow([&]() -> std::optional<QByteArray> {
+                return decoder->audio->read(request.pts, request.duration);
+            });
         });
         if (answer) return *answer;
     }
@@ -203,11 +210,7 @@ QFuture<std::optional<FrameAnswer>> HostServices::readVideoFrame(const VideoFram
         decoder->calls->runNowIfIdle(_pool, [&] {
             std::unique_lock lock(decoder->mutex, std::try_to_lock);
             if (!lock || !decoder->video || !decoder->video->answersAtOnce(request.pts, request.format)) return;
-            try {
-                answer = QtFuture::makeReadyFuture(decoder->video->read(request.pts, request.format));
-            } catch (const std::exception& e) {
-                answer = QtFuture::makeExceptionalFuture<std::optional<FrameAnswer>>(HostError(QString::fromUtf8(e.what())));
-            }
+            answer = answerNow([&] { return decoder->video->read(request.pts, request.format); });
         });
     }
     if (!answer) {
@@ -327,11 +330,7 @@ QFuture<int64_t> HostServices::videoEncoderSendNV12Frame(const NV12FrameRequest&
     if (auto encoder = _videoEncoders.find(request.handle)) {
         std::optional<QFuture<int64_t>> answer;
         encoder->calls->runNowIfIdle(_pool, [&] {
-            try {
-                answer = QtFuture::makeReadyFuture(encoder->sendFromCallersPlanes(request));
-            } catch (const std::exception& e) {
-                answer = QtFuture::makeExceptionalFuture<int64_t>(HostError(QString::fromUtf8(e.what())));
-            }
+            answer = answerNow([&] { return encoder->sendFromCallersPlanes(request); });
         });
         if (answer) return *answer;
         try {
